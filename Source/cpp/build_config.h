@@ -1,0 +1,52 @@
+// Per-deliverable constants. The deliverable is chosen by the CMake setting
+// ZEMBA_DELIVERABLE; everything that differs between the five programs is
+// decided here and nowhere else.
+#pragma once
+
+#if defined(ZEMBA_DELIVERABLE_LINUX32)
+#define ZEMBA_REV 12
+#elif defined(ZEMBA_DELIVERABLE_W32A) || defined(ZEMBA_DELIVERABLE_W32B)
+#define ZEMBA_REV 13
+#define ZEMBA_W32 1
+#else
+// default (this host), w64a, w64b
+#define ZEMBA_REV 13
+#endif
+
+namespace build {
+
+constexpr int revision = ZEMBA_REV;
+constexpr bool rev12 = (ZEMBA_REV == 12);
+
+constexpr const char* engine_name = "Zemba";
+constexpr const char* version = rev12 ? "12" : "13";
+#if defined(ZEMBA_W32)
+constexpr const char* platform_word = "w32";
+#elif ZEMBA_REV == 12
+constexpr const char* platform_word = nullptr;  // "id name" without a platform word
+#else
+constexpr const char* platform_word = "x64";
+#endif
+
+// Depth units of one ply.
+constexpr int one_ply = rev12 ? 60 : 62;
+
+// Piece values that differ in the earlier revision.
+constexpr int knight_value = rev12 ? 832 : 864;
+constexpr int bishop_value = rev12 ? 848 : 832;
+
+// Configuration file sentry line.
+constexpr const char* config_sentry = rev12 ? "EndcConfigFile" : "EndConfig";
+
+// Default paths.
+constexpr const char* default_tb_path = rev12 ? ".\\tb" : "./tb";
+constexpr const char* default_book_file = rev12 ? ".\\book\\zembabk.ctg" : "./book/zembabk.ctg";
+
+// Behaviour switches of the earlier revision.
+constexpr bool setoption_echo = !rev12;
+constexpr bool endgame_recognition = !rev12;
+constexpr bool mersenne_keys = rev12;
+
+}  // namespace build
+
+#define ONE_PLY (build::one_ply)

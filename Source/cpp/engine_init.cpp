@@ -1,0 +1,41 @@
+#include "engine_init.h"
+
+#include <cstdlib>
+
+#include "book/bookctg.h"
+#include "fen.h"
+#include "hash.h"
+#include "keys.h"
+#include "king_safety.h"
+#include "options.h"
+#include "pawns.h"
+#include "position.h"
+#include "pst.h"
+#include "threads.h"
+
+void engine_init() {
+  init_split_locks();
+  init_threads();
+  init_popcount_and_ranks();
+  static const uint32_t mt_seed[4] = {291, 564, 837, 1110};
+  mt_init_by_array(mt_seed, 4);
+  init_zobrist();
+  init_black_pst();
+  init_attack_table();
+  init_distance_table();
+  hash_resize(32);
+  init_king_zone_tables();
+  register_search_parameters();
+  register_engine_options();
+  // A "go" before any "position" or "uci" searches the start position.
+  set_position_from_fen(START_FEN);
+}
+
+void engine_shutdown() {
+  ctg_close_files();
+  stop_threads();
+  destroy_thread_locks();
+  hash_free();
+  pawn_tables_free();
+  std::exit(0);
+}

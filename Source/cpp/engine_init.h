@@ -1,0 +1,3 @@
+#pragma once
+void engine_init();
+[[noreturn]] void engine_shutdown();

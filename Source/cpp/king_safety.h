@@ -1,0 +1,5 @@
+// King shelter, pawn storms and king attacks.
+#pragma once
+#include "position.h"
+
+void init_king_zone_tables();

@@ -1,0 +1,5 @@
+#include "options.h"
+
+cOptions::cOptions() {}
+cOptions::~cOptions() {}
+void cOptions::print_uci() {}

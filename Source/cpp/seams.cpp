@@ -1,0 +1,69 @@
+// Temporary definitions for modules that are not written yet. Each section is
+// removed when its module lands.
+#include <cstring>
+
+#include "book/bookctg.h"
+#include "endgame.h"
+#include "hash.h"
+#include "keys.h"
+#include "king_safety.h"
+#include "movegen.h"
+#include "options.h"
+#include "order.h"
+#include "pawns.h"
+#include "pst.h"
+#include "threads.h"
+#include "uci.h"
+
+// --- move generation (movegen.cpp, makemove.cpp)
+cMove::~cMove() {}
+ST_MOVE_ENTRY* generate_moves(ST_POSITION*, ST_MOVE_ENTRY* list) { return list; }
+void make_move(ST_POSITION*, T_MOVE, ST_UNDO*) {}
+void unmake_move(ST_POSITION*, T_MOVE, ST_UNDO*) {}
+bool square_attacked(const ST_POSITION*, int, int) { return false; }
+uint32_t find_checkers(const ST_POSITION*, uint32_t*) { return 0; }
+
+// --- keys (keys.cpp)
+uint64_t zobrist_piece[14][64];
+uint64_t ep_keys[64];
+uint64_t castle_keys[16];
+uint64_t side_key;
+void init_zobrist() {}
+uint64_t compute_key() { return 0; }
+uint64_t compute_pawn_key() { return 0; }
+uint64_t position_key(const ST_POSITION*) { return 0; }
+uint64_t position_pawn_key(const ST_POSITION*) { return 0; }
+void mt_init_by_array(const uint32_t*, int) {}
+
+// --- evaluation (eval.cpp, pawns.cpp, king_safety.cpp, endgame.cpp)
+int8_t pst[16][128];
+void init_black_pst() {}
+int32_t pst_sum(const ST_POSITION*, int) { return 0; }
+void init_king_zone_tables() {}
+void pawn_tables_free() {}
+cEndGame::~cEndGame() {}
+
+// --- ordering and transposition table (order.cpp, hash.cpp)
+cOrder::~cOrder() {}
+cHash::~cHash() {}
+void hash_resize(uint32_t) {}
+void hash_free() {}
+
+// --- threads (threads.cpp)
+void init_split_locks() {}
+void init_threads() {}
+void stop_threads() {}
+void destroy_thread_locks() {}
+
+// --- options (options.cpp)
+void register_search_parameters() {}
+void register_engine_options() {}
+
+// --- book (book/)
+cBook::~cBook() {}
+void ctg_close_files() {}
+
+// --- UCI commands (uci_commands.cpp)
+void uci_go(const char*) {}
+void uci_setoption(const char*) {}
+void run_bench() {}

@@ -1,0 +1,15 @@
+// Nalimov endgame tablebases.
+#pragma once
+#include "position.h"
+
+class cNalimov {
+ public:
+  cNalimov();
+  virtual ~cNalimov();
+  // Rebuilds the registry and the block cache from the two options.
+  void init(const char* paths, int cache_mb);
+  // True when a table answered; the score (search units) goes to *score.
+  bool probe(const ST_POSITION* pos, int ply, int* score);
+  int max_men = 0;
+};
+extern cNalimov nalimov;
