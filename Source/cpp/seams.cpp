@@ -67,3 +67,12 @@ void ctg_close_files() {}
 void uci_go(const char*) {}
 void uci_setoption(const char*) {}
 void run_bench() {}
+
+// --- search (search_control.cpp, root.cpp, output.cpp)
+#include "output.h"
+#include "search_control.h"
+void start_search(bool, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t, uint32_t,
+                  uint32_t, const T_MOVE*) {}
+void on_ponderhit() {}
+char* move_to_text(T_MOVE, char* buf) { buf[0] = 0; return buf; }
+void print_pv_info(const T_MOVE*, int, int) {}
