@@ -36,9 +36,6 @@ uint64_t position_pawn_key(const ST_POSITION*) { return 0; }
 void mt_init_by_array(const uint32_t*, int) {}
 
 // --- evaluation (eval.cpp, pawns.cpp, king_safety.cpp, endgame.cpp)
-int8_t pst[16][128];
-void init_black_pst() {}
-int32_t pst_sum(const ST_POSITION*, int) { return 0; }
 void init_king_zone_tables() {}
 void pawn_tables_free() {}
 cEndGame::~cEndGame() {}
