@@ -59,6 +59,8 @@ void register_engine_options() {}
 // --- book (book/)
 cBook::~cBook() {}
 void ctg_close_files() {}
+bool init_ctg_book(const char*) { return false; }
+T_MOVE ctg_book_move(ST_POSITION*) { return 0; }
 
 // --- UCI commands (uci_commands.cpp)
 void uci_go(const char*) {}
