@@ -1,8 +1,12 @@
 // What the engine needs of the operating system. Everything outside the
 // platform_*.cpp files is free of OS calls.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 
 // Standard streams: both unbuffered; SIGPIPE ignored where it exists.
 void platform_init_streams();
@@ -14,3 +18,54 @@ bool platform_read_line(char* buf, size_t size);
 
 // ASCII case-insensitive compare of the first n characters (stops at a NUL).
 int strnicmp_ascii(const char* a, const char* b, size_t n);
+
+// --- Threads, locks and the helpers' sleep.
+
+// Starts fn(arg) on a new thread in slot `slot` (0..7). Returns false when the
+// thread cannot be created.
+bool platform_thread_start(int slot, void (*fn)(void*), void* arg);
+// Waits until the thread of `slot` has ended.
+void platform_thread_join(int slot);
+
+// A blocking lock (critical section / mutex). The storage is opaque here so
+// that no OS header leaks into the engine.
+struct alignas(8) ST_LOCK {
+  unsigned char storage[64];
+};
+void lock_init(ST_LOCK* lock);
+void lock_take(ST_LOCK* lock);
+void lock_release(ST_LOCK* lock);
+void lock_destroy(ST_LOCK* lock);
+
+// Helper sleep: creates the wake objects of `count` threads (an event per
+// thread on Windows; one mutex and one condition shared by all on POSIX).
+void platform_wake_init(int count);
+void platform_wake_destroy();
+// Sleeps thread `index` for as long as must_sleep(index) holds; the condition
+// is tested again after every wake-up.
+void platform_helper_sleep(int index, bool (*must_sleep)(int));
+// Wakes threads first..last so that each tests its condition again. The
+// caller changes the condition before it calls this.
+void platform_wake(int first, int last);
+
+// Tells the processor that the caller is spinning.
+inline void cpu_pause() {
+#if defined(_MSC_VER)
+  _mm_pause();
+#elif defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// A spinlock on an atomic exchange of a 32-bit word, for short critical
+// sections that must not sleep.
+struct ST_SPINLOCK {
+  std::atomic<uint32_t> word{0};
+};
+inline void spin_lock(ST_SPINLOCK* lock) {
+  while (lock->word.exchange(1, std::memory_order_acquire) != 0)
+    while (lock->word.load(std::memory_order_relaxed) != 0) cpu_pause();
+}
+inline void spin_unlock(ST_SPINLOCK* lock) { lock->word.store(0, std::memory_order_release); }

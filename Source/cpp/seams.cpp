@@ -38,6 +38,7 @@ void mt_init_by_array(const uint32_t*, int) {}
 // --- evaluation (eval.cpp, pawns.cpp, king_safety.cpp, endgame.cpp)
 void init_king_zone_tables() {}
 void pawn_tables_free() {}
+void alloc_pawn_tables(int) {}
 cEndGame::~cEndGame() {}
 
 // --- ordering and transposition table (order.cpp, hash.cpp)
@@ -66,12 +67,6 @@ void hash_new_search() {}
 bool hash_probe(const ST_POSITION*, ST_HASH_PROBE*) { return false; }
 void hash_store(const ST_POSITION*, int32_t, int32_t, T_MOVE, uint32_t, uint32_t) {}
 uint32_t hash_fill() { return 0; }
-
-// --- threads (threads.cpp)
-void init_split_locks() {}
-void init_threads() {}
-void stop_threads() {}
-void destroy_thread_locks() {}
 
 // --- options (options.cpp)
 void register_search_parameters() {}

@@ -1,0 +1,177 @@
+// The helper pool: start-up, sleep between searches, spinning during one,
+// shut-down; and the platform locks the threads rely on.
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform.h"
+#include "search_control.h"
+#include "threads.h"
+
+namespace {
+
+// Threads of this process other than the caller that the kernel shows as
+// runnable. A helper asleep on its wake object is never runnable; a spinning
+// one always is.
+int runnable_other_threads() {
+  long self = syscall(SYS_gettid);
+  int count = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    if (std::atol(e->d_name) == self) continue;
+    std::string path = std::string("/proc/self/task/") + e->d_name + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) continue;
+    char buf[512] = {0};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // The state follows the parenthesised command name.
+    const char* close = std::strrchr(buf, ')');
+    if (close && close[1] == ' ' && close[2] == 'R') count++;
+  }
+  closedir(dir);
+  return count;
+}
+
+// Waits (bounded) until `want` other threads are runnable and stay so for a
+// few samples in a row.
+bool settles_at(int want) {
+  int streak = 0;
+  for (int i = 0; i < 500; i++) {
+    streak = runnable_other_threads() == want ? streak + 1 : 0;
+    if (streak >= 5) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+class ThreadPool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    search_state = STATE_IDLE;
+    init_split_locks();
+    init_threads();
+  }
+  void TearDown() override {
+    stop_threads();
+    destroy_thread_locks();
+    search_state = STATE_IDLE;
+  }
+};
+
+TEST_F(ThreadPool, StartsSevenHelpersThatSleepUntilASearchWakesThem) {
+  for (int k = 1; k < MAX_THREADS; k++) {
+    EXPECT_EQ(threads[k].running.load(), 1) << k;
+    EXPECT_EQ(threads[k].idle.load(), 1) << k;
+    EXPECT_EQ(threads[k].has_work.load(), 0) << k;
+  }
+  EXPECT_TRUE(settles_at(0)) << "helpers spin while no search runs";
+
+  // A wake-up with no search running puts them straight back to sleep.
+  wake_helpers(8);
+  EXPECT_TRUE(settles_at(0));
+
+  // During a search only the helpers below the active count spin.
+  search_state = STATE_SEARCHING;
+  wake_helpers(4);
+  EXPECT_TRUE(settles_at(3));
+
+  // Fewer threads at the next search: the others go back to sleep.
+  search_state = STATE_IDLE;
+  EXPECT_TRUE(settles_at(0));
+  search_state = STATE_SEARCHING;
+  wake_helpers(2);
+  EXPECT_TRUE(settles_at(1));
+  search_state = STATE_IDLE;
+  EXPECT_TRUE(settles_at(0));
+}
+
+TEST_F(ThreadPool, OneThreadWakesNoHelperAndOffersNoSplit) {
+  search_state = STATE_SEARCHING;
+  wake_helpers(1);
+  EXPECT_TRUE(settles_at(0));
+  EXPECT_EQ(search_thread_count(), 1);
+  EXPECT_FALSE(helper_available(0));
+}
+
+TEST_F(ThreadPool, IdleHelpersBelowTheActiveCountAreAvailable) {
+  search_state = STATE_SEARCHING;
+  wake_helpers(3);
+  EXPECT_EQ(search_thread_count(), 3);
+  EXPECT_TRUE(helper_available(0));
+  // An idle helper is available to another helper too.
+  EXPECT_TRUE(helper_available(2));
+  threads[1].idle = 0;
+  threads[2].idle = 0;
+  EXPECT_FALSE(helper_available(0)) << "helper 3 is above the active count";
+  threads[1].idle = 1;
+  threads[2].idle = 1;
+}
+
+TEST_F(ThreadPool, ActiveCountIsClampedToTheThreadRecords) {
+  search_state = STATE_SEARCHING;
+  wake_helpers(50);
+  EXPECT_EQ(search_thread_count(), MAX_THREADS);
+  wake_helpers(0);
+  EXPECT_EQ(search_thread_count(), 1);
+}
+
+TEST_F(ThreadPool, ShutDownEndsSpinningHelpersToo) {
+  search_state = STATE_SEARCHING;
+  wake_helpers(8);
+  EXPECT_TRUE(settles_at(7));
+  // TearDown stops them: every running flag must be clear afterwards.
+}
+
+TEST(ThreadPoolRestart, ShutDownEndsEveryHelperAndAFreshStartWorks) {
+  for (int round = 0; round < 2; round++) {
+    search_state = STATE_IDLE;
+    init_split_locks();
+    init_threads();
+    for (int k = 1; k < MAX_THREADS; k++) ASSERT_EQ(threads[k].running.load(), 1);
+    stop_threads();
+    for (int k = 1; k < MAX_THREADS; k++) EXPECT_EQ(threads[k].running.load(), 0) << k;
+    destroy_thread_locks();
+  }
+  search_state = STATE_IDLE;
+  EXPECT_TRUE(settles_at(0));
+}
+
+// The locks themselves: no increment may be lost under contention.
+TEST(PlatformLocks, MutexAndSpinlockSerialiseTheirSections) {
+  constexpr int kThreads = 6, kRounds = 20000;
+  ST_LOCK lock;
+  lock_init(&lock);
+  ST_SPINLOCK spin;
+  long guarded_by_lock = 0, guarded_by_spin = 0;
+  std::vector<std::thread> pool;
+  for (int i = 0; i < kThreads; i++)
+    pool.emplace_back([&] {
+      for (int r = 0; r < kRounds; r++) {
+        lock_take(&lock);
+        guarded_by_lock++;
+        lock_release(&lock);
+        spin_lock(&spin);
+        guarded_by_spin++;
+        spin_unlock(&spin);
+      }
+    });
+  for (auto& th : pool) th.join();
+  lock_destroy(&lock);
+  EXPECT_EQ(guarded_by_lock, (long)kThreads * kRounds);
+  EXPECT_EQ(guarded_by_spin, (long)kThreads * kRounds);
+}
+
+}  // namespace
