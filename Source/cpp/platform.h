@@ -69,3 +69,9 @@ inline void spin_lock(ST_SPINLOCK* lock) {
     while (lock->word.load(std::memory_order_relaxed) != 0) cpu_pause();
 }
 inline void spin_unlock(ST_SPINLOCK* lock) { lock->word.store(0, std::memory_order_release); }
+// Wall-clock milliseconds modulo 2^32; only differences are meaningful.
+uint32_t now_ms();
+
+// Non-zero when a line (or the end of input) is waiting on standard input.
+// Never blocks.
+int32_t input_available();

@@ -1,4 +1,7 @@
 #include <pthread.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -104,4 +107,20 @@ void platform_wake(int, int) {
   pthread_mutex_lock(&wake_mutex);
   pthread_cond_broadcast(&wake_cond);
   pthread_mutex_unlock(&wake_mutex);
+}
+
+uint32_t now_ms() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return (uint32_t)((uint64_t)tv.tv_sec * 1000u + (uint64_t)tv.tv_usec / 1000u);
+}
+
+// Standard input is unbuffered, so nothing of a pending line can hide in the
+// stream: the descriptor tells the whole story.
+int32_t input_available() {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  timeval no_wait{0, 0};
+  return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &no_wait) > 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "book/bookctg.h"
 #include "endgame.h"
+#include "eval.h"
 #include "hash.h"
 #include "keys.h"
 #include "king_safety.h"
@@ -39,6 +40,7 @@ void mt_init_by_array(const uint32_t*, int) {}
 void init_king_zone_tables() {}
 void pawn_tables_free() {}
 void alloc_pawn_tables(int) {}
+void eval_cache_resize() {}
 cEndGame::~cEndGame() {}
 
 // --- ordering and transposition table (order.cpp, hash.cpp)
@@ -67,10 +69,6 @@ void hash_new_search() {}
 bool hash_probe(const ST_POSITION*, ST_HASH_PROBE*) { return false; }
 void hash_store(const ST_POSITION*, int32_t, int32_t, T_MOVE, uint32_t, uint32_t) {}
 uint32_t hash_fill() { return 0; }
-
-// --- options (options.cpp)
-void register_search_parameters() {}
-void register_engine_options() {}
 
 // --- book (book/)
 cBook::~cBook() {}
