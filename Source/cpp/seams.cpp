@@ -43,32 +43,9 @@ void alloc_pawn_tables(int) {}
 void eval_cache_resize() {}
 cEndGame::~cEndGame() {}
 
-// --- ordering and transposition table (order.cpp, hash.cpp)
-cOrder::~cOrder() {}
-std::atomic<uint32_t> history[2][64][64];
-ST_REDUCTION_STAT reduction_stats[14][64];
-void history_clear() {}
-void reduction_stats_clear() {}
-void score_moves(const ST_POSITION*, ST_SEARCH_PLY*, int, T_MOVE) {}
-void score_captures(const ST_POSITION*, ST_SEARCH_PLY*, int, T_MOVE) {}
-T_MOVE next_move(ST_MOVE_ENTRY** cursor, ST_MOVE_ENTRY* end, bool) {
-  return *cursor == end ? 0 : (*cursor)++->move;
-}
-void update_history_killers(ST_SEARCH_PLY*, int, T_MOVE, int, int32_t, int32_t) {}
-cHash::~cHash() {}
-ST_HASH_BUCKET* tt_table;
-uint32_t tt_bucket_count;
-std::atomic<uint8> tt_age;
-std::atomic<uint32_t> tt_stores;
-void* (*tt_allocate)(size_t);
-void (*tt_release)(void*);
-void hash_resize(uint32_t) {}
-void hash_free() {}
-void hash_clear() {}
-void hash_new_search() {}
-bool hash_probe(const ST_POSITION*, ST_HASH_PROBE*) { return false; }
-void hash_store(const ST_POSITION*, int32_t, int32_t, T_MOVE, uint32_t, uint32_t) {}
-uint32_t hash_fill() { return 0; }
+// --- exchange evaluation (see.cpp)
+#include "see.h"
+int32_t see(const ST_POSITION*, int32_t, int32_t) { return 0; }
 
 // --- book (book/)
 cBook::~cBook() {}
