@@ -53,11 +53,6 @@ void ctg_close_files() {}
 bool init_ctg_book(const char*) { return false; }
 T_MOVE ctg_book_move(ST_POSITION*) { return 0; }
 
-// --- UCI commands (uci_commands.cpp)
-void uci_go(const char*) {}
-void uci_setoption(const char*) {}
-void run_bench() {}
-
 // --- search (search_control.cpp, root.cpp, output.cpp)
 #include "output.h"
 #include "search_control.h"
