@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "position.h"
+#include "search_stack.h"
 
 enum SEARCH_STATE : uint32_t {
   STATE_IDLE = 0,
@@ -17,6 +18,34 @@ extern uint32_t start_time;
 extern T_MOVE best_move;
 extern T_MOVE ponder_move;
 
+// Nodes between input polls (the poll counter is shared by all threads and
+// read-modify-written atomically, so counts never move backwards).
+constexpr uint32_t DEFAULT_POLL_INTERVAL = 20000;
+extern std::atomic<uint32_t> poll_count;
+extern uint32_t poll_interval;
+extern uint32_t node_limit;
+extern uint32_t depth_limit;
+extern uint32_t movetime_limit;
+extern int32_t target_time;
+extern int32_t extra_time;
+extern int32_t max_time;
+extern uint32_t no_clock;
+extern T_MOVE best_line[MAX_PLY];
+extern int32_t search_iteration;
+extern int32_t last_report_time;
+
+// Nodes of all threads in this search: the sum of the per-thread counters,
+// each written only by its own thread.
+uint64_t node_count();
+void reset_node_counts();
+
+// The time budget of one "go" for the side to move.
+struct ST_TIME_BUDGET {
+  int32_t target_time;
+  int32_t max_time;
+};
+ST_TIME_BUDGET compute_time_budget(uint32_t time, uint32_t inc, uint32_t movestogo, bool ponder_option);
+
 // Runs one search synchronously on the main thread; returns when it ended
 // (never when "quit" was read during it). searchmoves is ended by 0.
 void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
@@ -24,3 +53,10 @@ void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, 
                   uint32_t movetime, const T_MOVE* searchmoves);
 // "ponderhit" read during a search.
 void on_ponderhit();
+// Thread 0 only: the progress line about once a second and the limits.
+void check_time_and_report();
+// Bookkeeping of every node on entry: counts it, polls on thread 0, resets the
+// node's stack fields.
+void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread);
+// Elapsed milliseconds since start_time, read as a signed number.
+int32_t elapsed_ms();

@@ -1,5 +1,7 @@
 // Nalimov endgame tablebases.
 #pragma once
+#include <atomic>
+
 #include "position.h"
 
 class cNalimov {
@@ -11,5 +13,7 @@ class cNalimov {
   // True when a table answered; the score (search units) goes to *score.
   bool probe(const ST_POSITION* pos, int ply, int* score);
   int max_men = 0;
+  // Probes that answered since the search began (the "tbhits" figure).
+  std::atomic<uint64_t> hits{0};
 };
 extern cNalimov nalimov;
