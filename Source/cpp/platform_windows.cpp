@@ -1,0 +1,74 @@
+// Windows variant of the platform layer.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform.h"
+
+// --- Threads, locks and the helpers' sleep.
+
+namespace {
+constexpr int THREAD_SLOTS = 8;
+HANDLE thread_handles[THREAD_SLOTS];
+// Auto-reset events, one per thread: a SetEvent before the wait is kept, so
+// no wake-up is lost.
+HANDLE wake_events[THREAD_SLOTS];
+
+struct THREAD_START {
+  void (*fn)(void*);
+  void* arg;
+};
+THREAD_START thread_starts[THREAD_SLOTS];
+
+DWORD WINAPI thread_entry(LPVOID p) {
+  THREAD_START* start = static_cast<THREAD_START*>(p);
+  start->fn(start->arg);
+  return 0;
+}
+
+CRITICAL_SECTION* native(ST_LOCK* lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock->storage); }
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(ST_LOCK::storage), "ST_LOCK too small");
+static_assert(alignof(CRITICAL_SECTION) <= alignof(ST_LOCK), "ST_LOCK misaligned");
+}  // namespace
+
+bool platform_thread_start(int slot, void (*fn)(void*), void* arg) {
+  if (slot < 0 || slot >= THREAD_SLOTS || thread_handles[slot]) return false;
+  thread_starts[slot] = {fn, arg};
+  HANDLE h = CreateThread(nullptr, 0, thread_entry, &thread_starts[slot], 0, nullptr);
+  if (!h) return false;
+  thread_handles[slot] = h;
+  return true;
+}
+
+void platform_thread_join(int slot) {
+  if (slot < 0 || slot >= THREAD_SLOTS || !thread_handles[slot]) return;
+  WaitForSingleObject(thread_handles[slot], INFINITE);
+  CloseHandle(thread_handles[slot]);
+  thread_handles[slot] = nullptr;
+}
+
+void lock_init(ST_LOCK* lock) { InitializeCriticalSection(native(lock)); }
+void lock_take(ST_LOCK* lock) { EnterCriticalSection(native(lock)); }
+void lock_release(ST_LOCK* lock) { LeaveCriticalSection(native(lock)); }
+void lock_destroy(ST_LOCK* lock) { DeleteCriticalSection(native(lock)); }
+
+void platform_wake_init(int count) {
+  for (int i = 0; i < count && i < THREAD_SLOTS; i++)
+    wake_events[i] = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+void platform_wake_destroy() {
+  for (int i = 0; i < THREAD_SLOTS; i++)
+    if (wake_events[i]) {
+      CloseHandle(wake_events[i]);
+      wake_events[i] = nullptr;
+    }
+}
+
+void platform_helper_sleep(int index, bool (*must_sleep)(int)) {
+  while (must_sleep(index)) WaitForSingleObject(wake_events[index], INFINITE);
+}
+
+void platform_wake(int first, int last) {
+  for (int i = first; i <= last && i < THREAD_SLOTS; i++)
+    if (wake_events[i]) SetEvent(wake_events[i]);
+}
