@@ -2,7 +2,6 @@
 // removed when its module lands.
 #include <cstring>
 
-#include "book/bookctg.h"
 #include "endgame.h"
 #include "eval.h"
 #include "hash.h"
@@ -46,12 +45,6 @@ cEndGame::~cEndGame() {}
 // --- exchange evaluation (see.cpp)
 #include "see.h"
 int32_t see(const ST_POSITION*, int32_t, int32_t) { return 0; }
-
-// --- book (book/)
-cBook::~cBook() {}
-void ctg_close_files() {}
-bool init_ctg_book(const char*) { return false; }
-T_MOVE ctg_book_move(ST_POSITION*) { return 0; }
 
 // --- search (search_control.cpp, root.cpp, output.cpp)
 #include "output.h"
