@@ -71,22 +71,24 @@ class ApplyOptions : public ::testing::Test {
 
 TEST(Options, UciListingByteForByte) {
   const std::string expected =
-      "option name NalimovPath type string default ./tb \n"
+      std::string("option name NalimovPath type string default ") + build::default_tb_path + " \n" +
       "option name NalimovCache type spin default 4 min 1 max 128\n"
       "option name Hash type spin default 64 min 4 max 1024\n"
       "option name Clear Hash type button \n"
       "option name Ponder type check default false \n"
       "option name Max CPUs type spin default 2 min 1 max 8\n"
       "option name OwnBook type check default true \n"
-      "option name BookFile type string default ./book/zembabk.ctg \n";
-  const std::string id = "id name Zemba 13 x64 MT\nid author Ovin Traskel\n";
+      "option name BookFile type string default " + build::default_book_file + " \n";
+  const std::string id = build::rev12 ? "id name Zemba 12 MT\nid author Ovin Traskel\n"
+                                      : "id name Zemba 13 x64 MT\nid author Ovin Traskel\n";
   EXPECT_EQ(id + expected + "uciok\n", run_engine_script("uci\n"));
   // The listing shows defaults, never the current texts.
-  EXPECT_EQ(id + expected + "uciok\n",
+  const std::string echo = build::setoption_echo
+                               ? "cfg: [Hash: 128]\ncfg: [Ponder: true]\ncfg: [BookFile: x.ctg]\n"
+                               : "";
+  EXPECT_EQ(echo + id + expected + "uciok\n",
             run_engine_script("setoption name Hash value 128\nsetoption name Ponder value true\n"
-                              "setoption name BookFile value x.ctg\nuci\n")
-                .substr(std::string("cfg: [Hash: 128]\ncfg: [Ponder: true]\ncfg: [BookFile: x.ctg]\n")
-                            .size()));
+                              "setoption name BookFile value x.ctg\nuci\n"));
 }
 
 TEST(Options, RegisteredInOrderWithHiddenParametersFirst) {
@@ -99,7 +101,8 @@ TEST(Options, RegisteredInOrderWithHiddenParametersFirst) {
       "LATE_MOVE_REDUCTION", "REDUCE_ON", "FUTILITY_PRUNING", "FUTILITY_MARGIN0",
       "FUTILITY_MARGIN1", "FUTILITY_MARGIN2", "CHECK_EXTENSION", "REPLAY_TO_CHECK_EXTENSION_1",
       "REPLAY_TO_CHECK_EXTENSION_2", "MATE_THREAT_EXTENSION", "PAWN_ON_7TH_RANK_EXTENSION",
-      "THREAT_DEPTH", "CHECKS_IN_QUIESCENCE_SEARCH", "HASH_QUIESCENCE_SEARCH", "SPACE",
+      "THREAT_DEPTH", "CHECKS_IN_QUIESCENCE_SEARCH", "HASH_QUIESCENCE_SEARCH",
+      build::rev12 ? "Max CPUs" : "SPACE",
       "MINIMUM_TREE_SPLIT_DEPTH", "NalimovPath", "NalimovCache", "Hash", "Clear Hash", "Ponder",
       "Max CPUs", "OwnBook", "BookFile"};
   ASSERT_GE(options.count, 39);
@@ -166,8 +169,8 @@ TEST_F(ApplyOptions, TextToField) {
       // saturated at 2^31 - 1, then * 128 wraps in 32 bits to -128
       {"FUTILITY_MARGIN2", "99999999999", &ST_SEARCH_PARAMS::FUTILITY_MARGIN2, -1},
       // depth fields in 1/62 ply
-      {"STATIC_PRUNING_DEPTH", "3", &ST_SEARCH_PARAMS::STATIC_PRUNING_DEPTH, 186},
-      {"THREAT_DEPTH", "5", &ST_SEARCH_PARAMS::THREAT_DEPTH, 310},
+      {"STATIC_PRUNING_DEPTH", "3", &ST_SEARCH_PARAMS::STATIC_PRUNING_DEPTH, 3 * ONE_PLY},
+      {"THREAT_DEPTH", "5", &ST_SEARCH_PARAMS::THREAT_DEPTH, 5 * ONE_PLY},
       // plain values
       {"NULL_MOVE_REDUCTION_MIDDLE", "3", &ST_SEARCH_PARAMS::NULL_MOVE_REDUCTION_MIDDLE, 3},
       {"NULL_MOVE_REDUCTION_END", "2", &ST_SEARCH_PARAMS::NULL_MOVE_REDUCTION_END, 2},
@@ -213,7 +216,7 @@ TEST_F(ApplyOptions, TextToField) {
   };
   for (const Case& c : cases) {
     reset_options();
-    set(c.name, c.text);
+    if (options.find(c.name) || !build::rev12) set(c.name, c.text);  // rev 12 has no SPACE: reads 0
     apply_options(WHITE);
     EXPECT_EQ(c.expected, search_params.*c.field) << c.name << " = \"" << c.text << "\"";
   }
@@ -231,7 +234,9 @@ TEST_F(ApplyOptions, KingAttackWeightsFollowTheSideToMove) {
 
 TEST_F(ApplyOptions, ResourceStepsInOrderWithClampedSizes) {
   using V = std::vector<std::string>;
-  EXPECT_EQ((V{"book ./book/zembabk.ctg", "hash 64", "tb ./tb 4", "eval cache"}), apply());
+  const std::string tb = std::string("tb ") + build::default_tb_path;
+  EXPECT_EQ((V{std::string("book ") + build::default_book_file, "hash 64", tb + " 4", "eval cache"}),
+            apply());
 
   set("OwnBook", "false");
   set("Hash", "2");
@@ -254,9 +259,10 @@ TEST_F(ApplyOptions, ClearHashActsOnce) {
   set("OwnBook", "false");
   set("Clear Hash", "true");
   using V = std::vector<std::string>;
-  EXPECT_EQ((V{"hash 64", "tb ./tb 4", "clear", "eval cache"}), apply());
+  const std::string tb = std::string("tb ") + build::default_tb_path + " 4";
+  EXPECT_EQ((V{"hash 64", tb, "clear", "eval cache"}), apply());
   EXPECT_STREQ("false", options.find("Clear Hash")->value);
-  EXPECT_EQ((V{"hash 64", "tb ./tb 4", "eval cache"}), apply());
+  EXPECT_EQ((V{"hash 64", tb, "eval cache"}), apply());
 }
 
 TEST_F(ApplyOptions, PawnTablesOnlyWhenMaxCpusChanges) {
