@@ -2,6 +2,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <ctime>
+
 #include "platform.h"
 
 // --- Threads, locks and the helpers' sleep.
@@ -71,4 +73,44 @@ void platform_helper_sleep(int index, bool (*must_sleep)(int)) {
 void platform_wake(int first, int last) {
   for (int i = first; i <= last && i < THREAD_SLOTS; i++)
     if (wake_events[i]) SetEvent(wake_events[i]);
+}
+
+// --- Clock and pending input.
+
+// Calendar seconds through local time and back, plus the milliseconds of a
+// second reading: may step back by under a second at a boundary.
+uint32_t now_ms() {
+  time_t now = time(nullptr);
+  time_t seconds = mktime(localtime(&now));
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return (uint32_t)((uint64_t)seconds * 1000u + st.wMilliseconds);
+}
+
+namespace {
+bool input_checked = false;
+bool input_is_console = false;
+HANDLE input_handle = nullptr;
+}  // namespace
+
+int32_t input_available() {
+  if (!input_checked) {
+    // Decided at the first poll; the console mode is left alone until then.
+    input_checked = true;
+    input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    input_is_console = GetConsoleMode(input_handle, &mode) != 0;
+    if (input_is_console) {
+      SetConsoleMode(input_handle, mode & ~(DWORD)(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+      FlushConsoleInputBuffer(input_handle);
+    }
+  }
+  if (input_is_console) {
+    DWORD events = 0;
+    GetNumberOfConsoleInputEvents(input_handle, &events);
+    return events > 1 ? (int32_t)events : 0;
+  }
+  DWORD available = 0;
+  if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) return 1;
+  return (int32_t)available;
 }
