@@ -4,6 +4,9 @@
 #include <string>
 
 #include "capture_stdout.h"
+#include "fen.h"
+#include "keys.h"
+#include "movegen.h"
 #include "options.h"
 #include "uci.h"
 
@@ -94,6 +97,77 @@ TEST(GoLine, KeywordsAndNumbers) {
     EXPECT_EQ(c.movetime, g.movetime) << c.text;
     EXPECT_EQ(0u, g.searchmoves[0]) << c.text;
   }
+}
+
+// Sets up a position; false while the engine has no move generator yet.
+bool position_with_moves(const char* fen) {
+  static bool tables = [] {
+    init_popcount_and_ranks();
+    init_attack_table();
+    init_distance_table();
+    init_zobrist();
+    return true;
+  }();
+  (void)tables;
+  std::string out = capture_stdout([&] { set_position_from_fen(fen); });
+  EXPECT_EQ("", out) << fen;
+  ST_MOVE_ENTRY list[MAX_MOVES];
+  return generate_moves(&current_position, list) != list;
+}
+
+std::string move_squares(T_MOVE m) {
+  std::string t;
+  t += (char)('a' + file_of(move_from(m)));
+  t += (char)('1' + rank_of(move_from(m)));
+  t += (char)('a' + file_of(move_to(m)));
+  t += (char)('1' + rank_of(move_to(m)));
+  if (move_promotion(m)) t += " pnbrqk"[move_promotion(m)];
+  return t;
+}
+
+std::string listed(const T_MOVE* list) {
+  std::string out;
+  for (; *list; list++) out += (out.empty() ? "" : " ") + move_squares(*list);
+  return out;
+}
+
+TEST(GoLine, SearchMoves) {
+  const char* promotion_fen = "8/4P3/8/8/8/8/P7/K6k w - - 0 1";
+  if (!position_with_moves(START_FEN)) GTEST_SKIP() << "no move generator yet";
+  struct Case {
+    const char* fen;
+    const char* text;  // what follows "go "
+    const char* moves;
+  } cases[] = {
+      {START_FEN, "searchmoves e2e4 d2d4\n", "e2e4 d2d4"},
+      {START_FEN, "wtime 100 searchmoves g1f3   b1c3 btime 5\n", "g1f3 b1c3"},
+      {START_FEN, "searchmoves e2e4 abc d2d4\n", "e2e4"},   // a token that is no move ends it
+      {START_FEN, "searchmoves e2e4 e2e5 d2d4\n", "e2e4"},  // a square pair that is no move too
+      {START_FEN, "searchmoves e2e\n", ""},
+      {START_FEN, "searchmoves\n", ""},
+      {START_FEN, "searchmoves", ""},
+      {START_FEN, "searchmoves e2e4xxxxxd2d4\n", "e2e4 d2d4"},  // cut after 9, the rest goes on
+      {promotion_fen, "searchmoves e7e8q a2a3\n", "e7e8q a2a3"},  // no stale promotion letter
+      {promotion_fen, "searchmoves e7e8n e7e8\n", "e7e8n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(position_with_moves(c.fen));
+    ST_GO_LIMITS g;
+    parse_go(c.text, &g);
+    EXPECT_EQ(c.moves, listed(g.searchmoves)) << c.text;
+  }
+  // A list longer than its room is cut at 511 moves.
+  ASSERT_TRUE(position_with_moves(START_FEN));
+  std::string many;
+  for (int i = 0; i < 700; i++) many += "e2e4 ";
+  T_MOVE out[SEARCHMOVES_SIZE + 8];
+  for (T_MOVE& m : out) m = 0xdeadbeef;
+  parse_searchmoves(many.c_str(), out);
+  int n = 0;
+  while (out[n] && n < SEARCHMOVES_SIZE) n++;
+  EXPECT_EQ(SEARCHMOVES_SIZE - 1, n);
+  EXPECT_EQ(0u, out[SEARCHMOVES_SIZE - 1]);
+  EXPECT_EQ(0xdeadbeefu, out[SEARCHMOVES_SIZE]);
 }
 
 }  // namespace
