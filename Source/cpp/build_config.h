@@ -43,6 +43,18 @@ constexpr bool count_node_first = rev12;                   // enter_node before 
 constexpr int knight_value = rev12 ? 832 : 864;
 constexpr int bishop_value = rev12 ? 848 : 832;
 
+// Evaluation constants that follow from the piece values: the phase material
+// at which the blend is pure middlegame (and its span down to the pure
+// endgame at 6,656), the phase material of a bishop each and nothing else,
+// and the base of the space term.
+constexpr int blend_middlegame_bound = rev12 ? 13728 : 13696;
+constexpr int blend_divisor = rev12 ? 7072 : 7040;
+constexpr int opposite_bishops_only = rev12 ? 1696 : 1664;
+constexpr int space_npm_base = rev12 ? 4688 : 4672;
+// The earlier revision's space weight is always 0 (see endgame_recognition
+// below for its draw scales).
+constexpr bool space_weight_used = !rev12;
+
 // Configuration file sentry line.
 constexpr const char* config_sentry = rev12 ? "EndcConfigFile" : "EndConfig";
 
@@ -52,6 +64,7 @@ constexpr const char* default_book_file = rev12 ? ".\\book\\zembabk.ctg" : "./bo
 
 // Behaviour switches of the earlier revision.
 constexpr bool setoption_echo = !rev12;
+// No endgame recognition, pawnless draw rule or both-scales-zero shortcut.
 constexpr bool endgame_recognition = !rev12;
 constexpr bool mersenne_keys = rev12;
 

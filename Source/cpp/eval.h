@@ -1,11 +1,29 @@
-// Static evaluation and its cache.
+// Static evaluation and the evaluation cache.
 #pragma once
+#include <atomic>
+
 #include "position.h"
 
-// Static score for the side to move, a multiple of 4. info receives the
-// unweighted king-safety terms of white and black, then their passed-pawn
-// terms; thread selects the pawn table; *flag is written 0.
+// One cached evaluation. Both words are read and written whole, without a
+// lock: the tag and the score share one word, so a probe never pairs one
+// position's tag with another's score; the info word may, rarely, come from
+// another position whose entry is being written at the same moment.
+struct ST_EVAL_CACHE_ENTRY {
+  std::atomic<uint64_t> tag_score;  // bits 0-47 low key bits, 48-63 the score (signed)
+  std::atomic<uint64_t> info;       // the four info values, 16 bits each, [0] lowest
+};
+static_assert(sizeof(ST_EVAL_CACHE_ENTRY) == 16, "cache entry layout");
+
+extern ST_EVAL_CACHE_ENTRY* eval_cache;
+extern uint32_t eval_cache_count;  // a power of two, 0 when the cache is off
+
+// Static score of the position for the side to move, a multiple of 4.
+// info receives, unweighted, the king safety of white and black and the
+// passed-pawn values of white and black; flag is written 0 (may be null).
+// The thread index selects the thread's pawn table. The position is not changed.
 int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* flag);
 
-// Sizes, allocates or frees the evaluation cache from search_params.
+// Sizes, allocates or frees the cache from search_params; contents survive
+// when the size does not change.
 void eval_cache_resize();
+void eval_cache_free();

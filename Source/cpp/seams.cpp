@@ -22,6 +22,7 @@ void make_move(ST_POSITION*, T_MOVE, ST_UNDO*) {}
 void unmake_move(ST_POSITION*, T_MOVE, ST_UNDO*) {}
 bool square_attacked(const ST_POSITION*, int, int) { return false; }
 uint32_t find_checkers(const ST_POSITION*, uint32_t*) { return 0; }
+bool square_attacked_no_king(const ST_POSITION*, int, int) { return false; }
 
 // --- keys (keys.cpp)
 uint64_t zobrist_piece[14][64];
@@ -34,13 +35,6 @@ uint64_t compute_pawn_key() { return 0; }
 uint64_t position_key(const ST_POSITION*) { return 0; }
 uint64_t position_pawn_key(const ST_POSITION*) { return 0; }
 void mt_init_by_array(const uint32_t*, int) {}
-
-// --- evaluation (eval.cpp, pawns.cpp, king_safety.cpp, endgame.cpp)
-void init_king_zone_tables() {}
-void pawn_tables_free() {}
-void alloc_pawn_tables(int) {}
-void eval_cache_resize() {}
-cEndGame::~cEndGame() {}
 
 // --- exchange evaluation (see.cpp)
 #include "see.h"
