@@ -23,6 +23,12 @@ void unmake_move(ST_POSITION*, T_MOVE, ST_UNDO*) {}
 bool square_attacked(const ST_POSITION*, int, int) { return false; }
 uint32_t find_checkers(const ST_POSITION*, uint32_t*) { return 0; }
 bool square_attacked_no_king(const ST_POSITION*, int, int) { return false; }
+ST_MOVE_ENTRY* generate_captures(ST_POSITION*, ST_MOVE_ENTRY* list) { return list; }
+ST_MOVE_ENTRY* generate_evasions(ST_POSITION*, ST_MOVE_ENTRY* list) { return list; }
+ST_MOVE_ENTRY* generate_quiet_checks(ST_POSITION*, ST_MOVE_ENTRY* list) { return list; }
+bool is_legal(ST_POSITION*, T_MOVE) { return true; }
+bool gives_check(const ST_POSITION*, T_MOVE) { return false; }
+bool last_move_gives_check(const ST_POSITION*, T_MOVE) { return false; }
 
 // --- keys (keys.cpp)
 uint64_t zobrist_piece[14][64];
@@ -39,12 +45,4 @@ void mt_init_by_array(const uint32_t*, int) {}
 // --- exchange evaluation (see.cpp)
 #include "see.h"
 int32_t see(const ST_POSITION*, int32_t, int32_t) { return 0; }
-
-// --- search (search_control.cpp, root.cpp, output.cpp)
-#include "output.h"
-#include "search_control.h"
-void start_search(bool, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t, uint32_t,
-                  uint32_t, const T_MOVE*) {}
-void on_ponderhit() {}
-char* move_to_text(T_MOVE, char* buf) { buf[0] = 0; return buf; }
-void print_pv_info(const T_MOVE*, int, int) {}
+bool has_capture_threat(const ST_POSITION*, int, int32_t) { return false; }

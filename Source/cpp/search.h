@@ -21,6 +21,9 @@ bool is_draw(const ST_POSITION* pos);
 
 // Quiescence nodes since the thread last entered the quiescence search from search().
 extern uint32_t qnode_count[MAX_THREADS];
+// End of each thread's move buffer (null: not checked). A node whose list
+// might not fit scores statically instead of generating.
+extern ST_MOVE_ENTRY* move_list_limit[MAX_THREADS];
 
 // --- Rule predicates.
 // Static material and square-table gain of a move for the side to move (before it is made).

@@ -58,5 +58,9 @@ void check_time_and_report();
 // Bookkeeping of every node on entry: counts it, polls on thread 0, resets the
 // node's stack fields.
 void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread);
+// Blocks on input until the search may answer: "stop", "quit" (which also
+// requests the shut-down), "ponderhit" while pondering, or with
+// other_lines_end any line but "isready", which is answered at once.
+void wait_for_release(bool other_lines_end);
 // Elapsed milliseconds since start_time, read as a signed number.
 int32_t elapsed_ms();
