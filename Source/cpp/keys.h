@@ -16,4 +16,12 @@ uint64_t compute_pawn_key();  // of current_position
 uint64_t position_key(const ST_POSITION* pos);
 uint64_t position_pawn_key(const ST_POSITION* pos);
 
+// JSF64 generator state behind the key tables (left where the fill stopped).
+extern uint64_t jsf_a, jsf_b, jsf_c, jsf_d;
+
+// MT19937 state: 624 words and the index of the next word to hand out
+// (625 until seeded).
+constexpr int MT_STATE_WORDS = 624;
+extern uint32_t mt_state[MT_STATE_WORDS];
+extern uint32_t mt_index;
 void mt_init_by_array(const uint32_t* key, int key_length = 4);
