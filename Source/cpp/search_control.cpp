@@ -1,6 +1,7 @@
 #include "search_control.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -54,34 +55,40 @@ void reset_node_counts() {
 int32_t elapsed_ms() { return (int32_t)(now_ms() - start_time); }
 
 ST_TIME_BUDGET compute_time_budget(uint32_t time_u, uint32_t inc_u, uint32_t movestogo_u, bool ponder_option) {
-  // Signed arithmetic as the clock values are read; absurd movestogo values
-  // (2^31 and above) count as a game without a move count.
-  int32_t time = (int32_t)time_u, inc = (int32_t)inc_u, mtg = (int32_t)movestogo_u;
-  if (mtg < 0) mtg = 0;
-  ST_TIME_BUDGET b;
+  // Clock values beyond 2^31 ms (24 days) are read as that much; a move count
+  // beyond it counts as a game without one. Sums are formed in 64 bits.
+  const int64_t top = INT32_MAX;
+  int64_t time = time_u > top ? top : time_u, inc = inc_u > top ? top : inc_u;
+  int64_t mtg = movestogo_u > top ? 0 : movestogo_u;
+  int64_t target, max;
   if (mtg == 0 && inc != 0) {
-    b.target_time = time / 30 + inc;
-    b.max_time = time / 4 > inc - 100 ? time / 4 : inc - 100;
+    target = time / 30 + inc;
+    max = time / 4 > inc - 100 ? time / 4 : inc - 100;
     // An increment larger than the clock must not plan past the clock.
-    int32_t cap = time - time / 10 - 50;
+    int64_t cap = time - time / 10 - 50;
     if (cap < 0) cap = 0;
-    if (b.max_time > cap) b.max_time = cap;
-    if (b.target_time > b.max_time) b.target_time = b.max_time;
+    if (max > cap) {
+      max = cap;
+      if (target > cap) target = cap;
+    }
   } else if (mtg == 0) {
-    b.target_time = time / 40;
-    b.max_time = time / 8;
+    target = time / 40;
+    max = time / 8;
   } else if (mtg == 1) {
-    b.target_time = time / 2;
-    b.max_time = time / 2 < time - 500 ? time / 2 : time - 500;
+    target = time / 2;
+    max = time / 2 < time - 500 ? time / 2 : time - 500;
   } else {
-    b.target_time = time / (mtg < 20 ? mtg : 20);
-    int32_t a = (int32_t)((int64_t)4 * time / mtg), c = time / 3;
-    b.max_time = a < c ? a : c;
+    target = time / (mtg < 20 ? mtg : 20);
+    int64_t a = 4 * time / mtg, c = time / 3;
+    max = a < c ? a : c;
   }
   if (ponder_option) {
-    int32_t t = b.target_time + b.target_time / 4;
-    b.target_time = t < b.max_time ? t : b.max_time;
+    int64_t t = target + target / 4;
+    target = t < max ? t : max;
   }
+  ST_TIME_BUDGET b;
+  b.target_time = (int32_t)(target > top ? top : target);
+  b.max_time = (int32_t)(max > top ? top : max);
   return b;
 }
 
