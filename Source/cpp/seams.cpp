@@ -14,8 +14,3 @@
 #include "pst.h"
 #include "threads.h"
 #include "uci.h"
-
-// --- exchange evaluation (see.cpp)
-#include "see.h"
-int32_t see(const ST_POSITION*, int32_t, int32_t) { return 0; }
-bool has_capture_threat(const ST_POSITION*, int, int32_t) { return false; }
