@@ -110,10 +110,11 @@ TEST_F(EvalTest, PassedPawns) {
       {"k7/8/8/7P/p7/7K/8/8 w - - 0 1", F(passed), WHITE, 100},
       {"k7/8/8/7P/p7/7K/8/8 w - - 0 1", F(passed), BLACK, 100},
       // The distance table as built: Kb6 - a8 reads 15 (a difference of -31), so
-      // the a5 pawn counts as unstoppable: 100 - 25 (king in front) + 1,088.
-      {"8/8/1k6/P7/8/8/8/4K3 w - - 0 1", F(passed), WHITE, 1163},
-      // The colour mirror reads Kb3 - a1 (+33) as 2: t = 3 - 2 = 1, no bonus.
-      {"4k3/8/8/8/p7/1K6/8/8 b - - 0 1", F(passed), BLACK, 75},
+      // the a4 pawn (base 60) counts as unstoppable in 4: 60 - 15 (king in
+      // front) + (20 - 4) * 64.
+      {"8/8/1k6/8/P7/8/8/4K3 w - - 0 1", F(passed), WHITE, 1069},
+      // The colour mirror reads Kb3 - a1 (+33) as 2: t = 4 - 2 = 2, no bonus.
+      {"4k3/8/8/p7/8/1K6/8/8 b - - 0 1", F(passed), BLACK, 45},
   };
   check_terms(*this, cases, sizeof cases / sizeof cases[0]);
 }
@@ -152,7 +153,7 @@ TEST_F(EvalTest, Outposts) {
       // Bishop on the a-file never counts as supported: V = 10, 10 + 5.
       {"4k3/8/8/B7/1P6/8/8/4K3 w - - 0 1", bishop_outpost, "a5", WHITE, 15},
       // Bishop b5 (V = 12) supported by a4: 12 + 3 + 6 + 12.
-      {"4k3/8/8/1B6/P7/8/8/4K3 w - - 0 1", bishop_outpost, "b5", WHITE, 33},
+      {"k7/8/8/1B6/P7/8/8/4K3 w - - 0 1", bishop_outpost, "b5", WHITE, 33},
       // Rook a5 (V = 10) supported by b4: 12; against a rook +2 +5; against
       // nothing +5 +10; against a minor piece no more.
       {"r3k3/8/8/R7/1P6/8/8/4K3 w - - 0 1", rook_outpost, "a5", WHITE, 19},
