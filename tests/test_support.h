@@ -1,0 +1,7 @@
+// Shared set-up for unit tests: the engine's start-up runs once per test program.
+#pragma once
+#include <string>
+
+void ensure_engine_init();
+// Sets up current_position from a FEN; returns what the reader printed.
+std::string setup_fen(const std::string& fen, bool* ok = nullptr);

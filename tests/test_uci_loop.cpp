@@ -1,0 +1,85 @@
+// The command loop through the protocol: identification, prefixes, letter
+// case, line splitting and exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+const std::string ID = "id name Zemba 13 x64 MT\nid author Ovin Traskel\n";
+
+std::string uci_reply_without_options(const std::string& out) {
+  // Keep the identification and the closing line; the option lines sit between.
+  std::string keep;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t nl = out.find('\n', pos);
+    std::string line = out.substr(pos, nl - pos + 1);
+    if (line.compare(0, 7, "option ") != 0) keep += line;
+    pos = nl + 1;
+  }
+  return keep;
+}
+
+TEST(UciLoop, IdentificationInAnyLetterCase) {
+  for (const char* word : {"uci", "UCI", "uCi", "uciok"}) {
+    int code;
+    std::string out = run_engine_script(std::string(word) + "\n", &code);
+    EXPECT_EQ(ID + "uciok\n", uci_reply_without_options(out)) << word;
+    EXPECT_EQ(0, code);
+  }
+}
+
+TEST(UciLoop, RepliesAndSilences) {
+  struct Case {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"isready\n", "readyok\n"},
+      {"ISREADY\n", "readyok\n"},
+      {"ucinewgame\nUciNewGame\nisready\n", "readyok\n"},
+      {"debug on\nregister later\nstop\nponderhit\n\nfoo\nisready\n", "readyok\n"},
+      {"isreadyX\n", "readyok\n"},
+      {"isready", "readyok\n"},  // last line without its line end
+      {"isready\r\n", "readyok\n"},
+  };
+  for (const Case& c : cases) {
+    int code;
+    EXPECT_EQ(c.output, run_engine_script(c.input, &code)) << c.input;
+    EXPECT_EQ(0, code) << c.input;
+  }
+}
+
+TEST(UciLoop, ExitCodes) {
+  for (const char* input : {"quit\n", "QUITxyz\n", "", "isready\n", "quit"}) {
+    int code = -2;
+    run_engine_script(input, &code);
+    EXPECT_EQ(0, code) << input;
+  }
+  int code = -2;
+  std::string out = run_engine_script("quit\nisready\n", &code);
+  EXPECT_EQ("", out);
+  EXPECT_EQ(0, code);
+}
+
+// A line of more than 4,095 characters is handled in pieces of 4,095.
+TEST(UciLoop, LongLinesAreSplit) {
+  // 4,095 blanks fill the first piece; "isready" then starts a piece of its own.
+  std::string pad(4095, ' ');
+  EXPECT_EQ("readyok\n", run_engine_script(pad + "isready\n"));
+  // 4,094 blanks plus "i": the piece ends inside the word, so no reply.
+  std::string pad2(4094, ' ');
+  EXPECT_EQ("", run_engine_script(pad2 + "isready\n"));
+  // With the line end as the 4,096th character, the next read is an empty line.
+  std::string line(4095, 'x');
+  EXPECT_EQ("readyok\n", run_engine_script(line + "\nisready\n"));
+}
+
+TEST(UciLoop, PositionErrorsAreReported) {
+  EXPECT_EQ("Error FEN\n", run_engine_script("position fen 8/8/8/8/8/8/8/8 w\n"));
+  EXPECT_EQ("", run_engine_script("position startpos\nposition fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"));
+}
+
+}  // namespace
