@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace booktest {
 
 inline std::string data_path(const std::string& name) {
@@ -117,6 +119,22 @@ inline const Json& book_oracle() {
   }
   return *j;
 }
+
+// Lowers the soft limit on open files while it lives (child processes
+// inherit it), so that a handle leak shows within a thousand opens.
+class FileLimit {
+ public:
+  explicit FileLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit r = saved_;
+    if (r.rlim_cur > soft) r.rlim_cur = soft;
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
+  ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
 
 // --- CTG writer.
 struct Entry {

@@ -103,6 +103,7 @@ TEST_F(BookLookup, ReopenedManyTimesAndPickedUpWhenItAppears) {
   copy_oracle_book(dir, "late.ctg");
   ASSERT_TRUE(set_position_from_fen(START));
   ctg_entry_t entry;
+  booktest::FileLimit limit(256);
   for (int i = 0; i < 1200; i++) {
     ASSERT_TRUE(init_ctg_book(path.c_str())) << i;
     ASSERT_TRUE(ctg_get_entry(&current_position, &entry)) << i;

@@ -1,0 +1,183 @@
+// The book seen from the interface: "go" answered from a small book written
+// by booktest::make_book, with no search output, and the cases that search.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "book_test_util.h"
+#include "harness.h"
+
+namespace {
+
+using booktest::Entry;
+using booktest::make_book;
+using booktest::page_bytes;
+
+std::vector<uint8_t> oracle_signature(int i) {
+  return booktest::from_hex(booktest::book_oracle()["entries"][(size_t)i]["signature"].str);
+}
+
+// Start position: 1.e4; after 1.e4: 1...e5; the child after 1...e5 has results.
+booktest::Files tiny_book() {
+  return make_book({page_bytes({{oracle_signature(0), {0x5F, 0}, 0, 0, 0, 0, 0},
+                                {oracle_signature(1), {0x5F, 0}, 10, 2, 5, 3, 0},
+                                {oracle_signature(28), {}, 10, 2, 5, 3, 0}})});
+}
+
+struct Go {
+  std::vector<std::string> lines;
+  bool ok = false;
+  bool searched() const {
+    for (const auto& l : lines)
+      if (l.rfind("info", 0) == 0) return true;
+    return false;
+  }
+  std::string best() const {
+    if (lines.empty()) return "";
+    std::string l = lines.back();
+    size_t a = l.find(' ') + 1, b = l.find(' ', a);
+    return l.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  }
+};
+
+Go go(EngineProcess& e, const std::string& position, const std::string& go_line = "go depth 3") {
+  e.send(position);
+  e.send(go_line);
+  Go g;
+  g.lines = e.read_until("bestmove", &g.ok);
+  return g;
+}
+
+std::string knight_dance(int cycles) {
+  std::string s = "position startpos moves";
+  for (int i = 0; i < cycles; i++) s += " g1f3 g8f6 f3g1 f6g8";
+  return s;
+}
+
+TEST(BookEngine, AnswersFromTheDefaultBook) {
+  std::string dir = make_scratch_dir();
+  std::filesystem::create_directory(dir + "/book");
+  tiny_book().write(dir + "/book/zembabk.ctg");
+  EngineProcess e(dir);
+
+  Go g = go(e, "position startpos");
+  ASSERT_TRUE(g.ok);
+  ASSERT_EQ(g.lines.size(), 1u);  // no "info" line, no search
+  EXPECT_EQ(g.best(), "e2e4");
+  EXPECT_EQ(g.lines[0].find("ponder"), std::string::npos);
+
+  g = go(e, "position startpos moves e2e4");  // black to move: through the flip
+  ASSERT_EQ(g.lines.size(), 1u);
+  EXPECT_EQ(g.best(), "e7e5");
+
+  g = go(e, knight_dance(14), "go wtime 1000 btime 1000");  // 56 plies: still the book
+  ASSERT_EQ(g.lines.size(), 1u);
+  EXPECT_EQ(g.best(), "e2e4");
+}
+
+TEST(BookEngine, CasesThatSearch) {
+  std::string dir = make_scratch_dir();
+  tiny_book().write(dir + "/tiny.ctg");
+  EngineProcess e(dir);
+  e.send("setoption name BookFile value tiny.ctg");
+
+  Go g = go(e, knight_dance(15));  // 60 plies since the set-up
+  EXPECT_TRUE(g.ok && g.searched());
+
+  e.send("position startpos");
+  e.send("go infinite");
+  std::string line;
+  ASSERT_TRUE(e.read_line(line));
+  EXPECT_EQ(line.rfind("info", 0), 0u) << line;
+  e.send("stop");
+  bool ok = false;
+  e.read_until("bestmove", &ok);
+  EXPECT_TRUE(ok);
+
+  e.send("setoption name OwnBook value false");
+  g = go(e, "position startpos");
+  EXPECT_TRUE(g.ok && g.searched());
+  e.send("setoption name OwnBook value true");
+  g = go(e, "position startpos");
+  EXPECT_FALSE(g.searched());
+  EXPECT_EQ(g.best(), "e2e4");
+
+  e.send("setoption name BookFile value");  // empty: no book
+  g = go(e, "position startpos");
+  EXPECT_TRUE(g.ok && g.searched());
+}
+
+// More "go" commands than the process has file handles; and a book that
+// appears between two of them.
+TEST(BookEngine, ReopenedAtEveryGo) {
+  std::string dir = make_scratch_dir();
+  std::unique_ptr<EngineProcess> engine;
+  {
+    booktest::FileLimit limit(256);
+    engine.reset(new EngineProcess(dir));
+  }
+  EngineProcess& e = *engine;
+  e.send("setoption name BookFile value late.ctg");
+  Go g = go(e, "position startpos", "go depth 1");
+  EXPECT_TRUE(g.ok && g.searched());
+  tiny_book().write(dir + "/late.ctg");
+  std::string batch;
+  const int n = 1150;
+  for (int i = 0; i < n; i++) batch += "position startpos\ngo depth 1\n";
+  e.write_raw(batch);
+  for (int i = 0; i < n; i++) {
+    std::string line;
+    ASSERT_TRUE(e.read_line(line)) << i;
+    ASSERT_EQ(line.rfind("bestmove e2e4", 0), 0u) << i << ": " << line;
+  }
+}
+
+TEST(BookEngine, BrokenBooksMeanASearch) {
+  const std::vector<uint8_t> sig = oracle_signature(0);
+  const Entry good{sig, {0x5F, 0}};
+  const Entry child{oracle_signature(1), {}, 4, 1, 2, 1, 0};
+  std::vector<std::pair<const char*, booktest::Files>> books;
+  books.push_back({"count overruns the page", make_book({page_bytes({good}, 65535)})});
+  {
+    auto f = make_book({page_bytes({good, child})});
+    f.ctg.resize(4096 + 40);
+    books.push_back({"truncated ctg", f});
+  }
+  {
+    Entry bad_byte{sig, {0x02, 0, 0x5F, 0}};
+    books.push_back({"first byte names no move", make_book({page_bytes({bad_byte, child})})});
+  }
+  {
+    Entry illegal{sig, {0x13, 0}};  // king e1-e2 onto its own pawn
+    books.push_back({"impossible move", make_book({page_bytes({illegal, child})})});
+  }
+  books.push_back({"absurd bounds", make_book({page_bytes({good, child})}, 0xFFFFFFFF, 0xFFFFFFFF)});
+  books.push_back({"huge page number", make_book({page_bytes({good, child})}, 0, 100, {{1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}})});
+  {
+    auto f = make_book({page_bytes({good, child})});
+    f.ctb.resize(6);
+    books.push_back({"short ctb", f});
+  }
+
+  std::string dir = make_scratch_dir();
+  EngineProcess e(dir);
+  int n = 0;
+  for (auto& b : books) {
+    SCOPED_TRACE(b.first);
+    std::string name = "broken" + std::to_string(n++) + ".ctg";
+    b.second.write(dir + "/" + name);
+    e.send("setoption name BookFile value " + name);
+    Go g = go(e, "position startpos");
+    EXPECT_TRUE(g.ok);
+    EXPECT_TRUE(g.searched());
+  }
+  // The same engine still answers from a sound book afterwards.
+  tiny_book().write(dir + "/sound.ctg");
+  e.send("setoption name BookFile value sound.ctg");
+  Go g = go(e, "position startpos");
+  EXPECT_FALSE(g.searched());
+  EXPECT_EQ(g.best(), "e2e4");
+}
+
+}  // namespace
