@@ -60,10 +60,14 @@ const std::vector<Scored> fixture_moves = {
     {qxa4, 256 - 2560, 9000000 + 256 - QUEEN},
 };
 
-// DISABLED_ cases need the exchange evaluation, which is not in yet.
 class Ordering : public ::testing::Test {
  protected:
   static constexpr int PLY = 2;
+  static void SetUpTestSuite() {
+    init_popcount_and_ranks();
+    init_attack_table();
+    init_distance_table();
+  }
   void SetUp() override {
     ASSERT_TRUE(set_position_from_fen(FIXTURE));
     pos = current_position;
@@ -99,7 +103,7 @@ class Ordering : public ::testing::Test {
   ST_MOVE_ENTRY list[MAX_MOVES];
 };
 
-TEST_F(Ordering, DISABLED_MainSearchScoreBands) {
+TEST_F(Ordering, MainSearchScoreBands) {
   load_fixture();
   score_moves(&pos, stack, PLY, nxg5 & MOVE_KEY_MASK);
   for (size_t i = 0; i < fixture_moves.size(); i++)
@@ -107,14 +111,14 @@ TEST_F(Ordering, DISABLED_MainSearchScoreBands) {
   EXPECT_EQ(stack[PLY].recapture, 1) << "d3xe4 wins material on the square just moved to";
 }
 
-TEST_F(Ordering, DISABLED_QuiescenceScoreBands) {
+TEST_F(Ordering, QuiescenceScoreBands) {
   load_fixture();
   score_captures(&pos, stack, PLY, nxg5 & MOVE_KEY_MASK);
   for (size_t i = 0; i < fixture_moves.size(); i++)
     EXPECT_EQ(list[i].score, fixture_moves[i].quiescence) << "entry " << i;
 }
 
-TEST_F(Ordering, DISABLED_CheckEvasionsInQuiescenceScoreAsMainSearch) {
+TEST_F(Ordering, CheckEvasionsInQuiescenceScoreAsMainSearch) {
   load_fixture();
   stack[PLY].in_check = 1;
   score_captures(&pos, stack, PLY, nxg5 & MOVE_KEY_MASK);
@@ -122,7 +126,7 @@ TEST_F(Ordering, DISABLED_CheckEvasionsInQuiescenceScoreAsMainSearch) {
     EXPECT_EQ(list[i].score, fixture_moves[i].main) << "entry " << i;
 }
 
-TEST_F(Ordering, DISABLED_TableMoveRecaptureSetsTheFlag) {
+TEST_F(Ordering, TableMoveRecaptureSetsTheFlag) {
   struct { T_MOVE ordering; T_MOVE last; uint8 recapture; } cases[] = {
       {ng3xe4 & MOVE_KEY_MASK, mv("f6", "e4", KNIGHT), 1},  // onto the square just moved to, +N
       {ng3xe4 & MOVE_KEY_MASK, mv("f6", "d5", KNIGHT), 0},  // elsewhere
@@ -187,7 +191,7 @@ std::vector<T_MOVE> drain(ST_MOVE_ENTRY* begin, ST_MOVE_ENTRY* end, bool select)
   return out;
 }
 
-TEST_F(Ordering, DISABLED_SelectionOnTheFixture) {
+TEST_F(Ordering, SelectionOnTheFixture) {
   load_fixture();
   score_moves(&pos, stack, PLY, nxg5 & MOVE_KEY_MASK);
   // The capture with exchange 0 ties with killer 1 and stands first in the list.
