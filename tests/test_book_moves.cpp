@@ -258,11 +258,19 @@ TEST_F(BookMoves, OracleBook) {
       EXPECT_EQ(move_text(move), m["uci"].str);
       bool rec = true;
       EXPECT_EQ(ctg_move_weight(&current_position, move, (uint8_t)m["annotation"].num, &rec),
-                (int64_t)m["weight"].num);
-      EXPECT_EQ(rec, m["recommended"].b);
+                (int64_t)m[build::rev12 ? "weightLinux32" : "weight"].num);
+      EXPECT_EQ(rec, m[build::rev12 ? "recommendedLinux32" : "recommended"].b);
     }
-    const auto& want = e["windows"];
-    EXPECT_EQ(move_text(ctg_book_move()), want.is_null() ? "" : want.str);
+    std::string answer = move_text(ctg_book_move());
+    if (!build::rev12) {
+      const auto& want = e["windows"];
+      EXPECT_EQ(answer, want.is_null() ? "" : want.str);
+    } else {
+      // A weighted draw: any move the oracle gives a chance.
+      bool possible = false;
+      for (const auto& c : e["linux32"].arr) possible |= c["uci"].str == answer && c["p"].num > 0;
+      EXPECT_TRUE(possible || (answer.empty() && e["linux32"].arr.empty())) << answer;
+    }
   }
 }
 
