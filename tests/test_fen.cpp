@@ -7,6 +7,7 @@
 #include "fen.h"
 #include "position.h"
 #include "test_support.h"
+#include "uci.h"
 
 namespace {
 
@@ -107,20 +108,24 @@ TEST(Fen, RejectedTextLeavesPreviousPositionAndGlobals) {
   }
 }
 
-// The bench positions set up without error, with the rights they imply.
+// The bench positions set up without error, with the rights their castling
+// fields grant where king and rook stand at home (entry 20 names "q" with no
+// rook on a8, so that right is dropped).
 TEST(Fen, BenchPositionsSetUp) {
-  const char* fens[] = {
-      "r3kb1r/3n1pp1/p6p/2pPp2q/Pp2N3/3B2PP/1PQ2P2/R3K2R w KQkq",
-      "1k1r3r/pp2qpp1/3b1n1p/3pNQ2/2pP1P2/2N1P3/PP4PP/1K1RR3 b",
-      "r6k/pp4p1/2p1b3/3pP3/7q/P2B3r/1PP2Q1P/2K1R1R1 w",
-  };
-  EXPECT_EQ("", setup_fen(fens[0]));
-  EXPECT_EQ(0u, current_position.castle_lost);
-  EXPECT_EQ(0u, current_position.fifty);
-  for (int i = 1; i < 3; i++) {
-    EXPECT_EQ("", setup_fen(fens[i]));
-    EXPECT_EQ(15u, current_position.castle_lost);
+  int n = 0;
+  for (const ST_BENCH_POSITION* b = bench_positions; b->position; b++, n++) {
+    SCOPED_TRACE(b->position);
+    ASSERT_EQ(0, std::strncmp(b->position, "fen ", 4));
+    EXPECT_EQ("", setup_fen(b->position + 4));
+    uint32_t want = 15;
+    if (n == 0) want = 0;
+    if (n == 9 || n == 13) want = 1 | 2;  // "kq"
+    if (n == 15) want = 4 | 8;            // "KQ"
+    EXPECT_EQ(want, current_position.castle_lost);
+    EXPECT_EQ(0u, current_position.ep_square);
+    EXPECT_EQ(0u, current_position.fifty);
   }
+  EXPECT_EQ(35, n);
 }
 
 }  // namespace

@@ -83,3 +83,21 @@ TEST(UciLoop, PositionErrorsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+// The moves of one "position" line never run the key history out: past the
+// room kept for the search they are refused like illegal moves.
+TEST(UciLoop, VeryLongMoveListsAreCut) {
+  std::string line = "position startpos moves";
+  const char* cycle[] = {" g1f3", " g8f6", " f3g1", " f6g8"};
+  for (int i = 0; i < 1000; i++) line += cycle[i % 4];
+  std::string out = run_engine_script(line + "\nisready\n");
+  size_t refused = 0;
+  for (size_t p = out.find("Movimiento ilegal: "); p != std::string::npos;
+       p = out.find("Movimiento ilegal: ", p + 1))
+    refused++;
+  EXPECT_GT(refused, 0u);
+  EXPECT_LT(refused, 100u);
+  EXPECT_NE(std::string::npos, out.find("readyok\n"));
+}
+}  // namespace
