@@ -8,7 +8,11 @@
 
 namespace {
 
-const std::string ID = "id name Zemba 13 x64 MT\nid author Ovin Traskel\n";
+#include "build_config.h"
+
+const std::string ID = std::string("id name Zemba ") + build::version +
+                       (build::platform_word ? std::string(" ") + build::platform_word : "") +
+                       " MT\nid author Ovin Traskel\n";
 
 std::string uci_reply_without_options(const std::string& out) {
   // Keep the identification and the closing line; the option lines sit between.
