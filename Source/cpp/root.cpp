@@ -1,4 +1,6 @@
 // The iterative-deepening driver on thread 0.
+#include <cstdint>
+
 #include "eval.h"
 #include "hash.h"
 #include "input.h"
@@ -221,9 +223,10 @@ void search_root(const T_MOVE* searchmoves) {
       if (first > nodes * 85 / 100 && elapsed > T / 16) return;
       if (first > nodes * 99 / 100 && elapsed > T / 32) return;
     }
-    extra_time = (i >= 6 && i <= MAX_ITERATIONS)
-                     ? best_move_changes[i - 1] * (T / 6) + best_move_changes[i] * (T / 3)
-                     : 0;
+    int64_t extra = (i >= 6 && i <= MAX_ITERATIONS)
+                        ? (int64_t)best_move_changes[i - 1] * (T / 6) + (int64_t)best_move_changes[i] * (T / 3)
+                        : 0;
+    extra_time = (int32_t)(extra > INT32_MAX ? INT32_MAX : extra);
     if (timed && (int64_t)elapsed > (int64_t)(T + extra_time) * 80 / 128) return;
     if (i >= MAX_ITERATIONS) {
       // The stack allows no deeper iteration. A search without a clock

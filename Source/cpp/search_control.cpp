@@ -183,7 +183,7 @@ void on_ponderhit() {
   uint64_t nodes = node_count();
   uint64_t first_nodes = root_move_count ? root_moves[0].nodes_total : 0;
   bool stop = (search_iteration >= 2 && root_move_count == 1) || mate_iterations >= 2 ||
-              elapsed > max_time || elapsed > target_time + extra_time ||
+              elapsed > max_time || elapsed > (int64_t)target_time + extra_time ||
               (elapsed > target_time / 16 && search_iteration >= 5 && easy_move != 0 &&
                first_nodes > nodes * 85 / 100) ||
               (elapsed > target_time / 32 && search_iteration >= 5 && easy_move != 0 &&
@@ -208,7 +208,7 @@ void check_time_and_report() {
   if (state == STATE_PONDERING || search_iteration < 2) return;
   bool stop = false;
   if (!no_clock) {
-    int32_t budget = target_time + extra_time;
+    int64_t budget = (int64_t)target_time + extra_time;
     stop = elapsed > max_time || (root_index == 1 && elapsed > budget) ||
            (root_research == 0 && elapsed > 6 * budget);
   }
