@@ -12,20 +12,11 @@
 #include "position.h"
 #include "pst.h"
 #include "search_params.h"
+#include "test_support.h"
 
 namespace evaltest {
 
-inline void init_tables() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  init_popcount_and_ranks();
-  init_zobrist();
-  init_black_pst();
-  init_attack_table();
-  init_distance_table();
-  init_king_zone_tables();
-}
+inline void init_tables() { ensure_engine_init(); }
 
 // The option defaults as "go" converts them (value * 128 / 100), with the
 // side to move at "go" taking COWARDICE and the other AGGRESSIVENESS.

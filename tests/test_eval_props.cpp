@@ -1,0 +1,256 @@
+// Properties of the whole evaluation: colour symmetry where it holds, the
+// separate weighting of terms, the cache, threads and robustness.
+#include <cstring>
+#include <thread>
+
+#include "eval_corpus.h"
+#include "eval_fixture.h"
+
+namespace {
+
+using evaltest::EvalTest;
+
+int32_t cached_eval(const char* fen, int32_t info[4], uint32_t thread = 0) {
+  EXPECT_TRUE(set_position_from_fen(fen)) << fen;
+  uint8 flag = 7;
+  int32_t r = evaluate(&current_position, info, thread, &flag);
+  EXPECT_EQ(flag, 0);
+  return r;
+}
+
+TEST_F(EvalTest, MirroredPositionsScoreAlike) {
+  // Outside the specified asymmetries (king-attack weights per colour, the
+  // endgame king value on h2/h7, the distance table in king safety and the
+  // square rule, recognition's choice of the stronger side) a position and
+  // its colour mirror score alike: no queens, both sides with pieces, more
+  // than the recognition material.
+  search_params.king_attack_weight[WHITE] = search_params.king_attack_weight[BLACK] = 150;
+  const std::vector<std::string> fens = evaltest::random_game_fens(
+      "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", 60, 80, 11);
+  int compared = 0;
+  for (const std::string& fen : fens) {
+    ASSERT_TRUE(set_position_from_fen(fen.c_str())) << fen;
+    const ST_POSITION& p = current_position;
+    const int h2 = 0x17, h7 = 0x67;
+    if (p.count[WHITE][QUEEN] || p.count[BLACK][QUEEN]) continue;
+    if (p.material[WHITE] + p.material[BLACK] <= 4672) continue;
+    if (p.material[WHITE] == 256 * (int)p.count[WHITE][PAWN] || p.material[BLACK] == 256 * (int)p.count[BLACK][PAWN])
+      continue;
+    bool asym_king = false;
+    for (int c = 0; c < 2; c++) asym_king |= p.king_square(c) == h2 || p.king_square(c) == h7;
+    if (asym_king) continue;
+    const std::string mirror = evaltest::to_fen(p, true);
+    const int32_t a = eval(fen.c_str());
+    const int32_t b = eval(mirror.c_str());
+    EXPECT_EQ(a, b) << fen << "\nmirror " << mirror;
+    compared++;
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+TEST_F(EvalTest, SpecifiedAsymmetries) {
+  // Per-colour king-attack weights: the same attack scored for white and black.
+  // Kh1 attacked (the -106 attack) with M > 6,656: queens and rooks added.
+  ST_EVAL_STATE st;
+  search_params.king_attack_weight[WHITE] = 128;
+  search_params.king_attack_weight[BLACK] = 0;
+  const char* fen = "r2rk3/8/8/8/8/6q1/7p/R2Q3K w - - 0 1";
+  eval(fen, &st);
+  const int32_t mg_a = st.mg;
+  search_params.king_attack_weight[WHITE] = 0;
+  search_params.king_attack_weight[BLACK] = 128;
+  eval(fen, &st);
+  ASSERT_LT(st.king_safety[WHITE], 0);
+  // White's own king safety counted with weight 128, then black's: the
+  // middlegame sum moves by -(white's) - (black's).
+  EXPECT_EQ(st.mg - mg_a, -st.king_safety[WHITE] - st.king_safety[BLACK]);
+
+  // The endgame king table is read unmirrored: Kh2 is worth 1, Kh7 4.
+  ST_EVAL_STATE w, b;
+  eval("8/8/8/8/8/3k4/7K/8 w - - 0 1", &w);
+  eval("8/7k/3K4/8/8/8/8/8 b - - 0 1", &b);
+  EXPECT_EQ(w.eg - b.eg, 1 - 4);
+
+  // Equal material makes white the stronger side of recognition: bishop and
+  // pawn each, Kd6 in front of white's d4 below its sixth rank: white's scale
+  // 0. In the colour mirror white is again the stronger side, and its a-pawn
+  // meets no such rule.
+  const char* equal = "5b2/8/p2k4/8/3P4/8/8/2B1K3 w - - 0 1";
+  eval(equal, &st);
+  EXPECT_EQ(st.draw_scale[WHITE], 0);
+  EXPECT_EQ(st.draw_scale[BLACK], 128);
+  ASSERT_TRUE(set_position_from_fen(equal));
+  eval(evaltest::to_fen(current_position, true).c_str(), &st);
+  EXPECT_EQ(st.draw_scale[WHITE], 128);
+  EXPECT_EQ(st.draw_scale[BLACK], 128);
+}
+
+TEST_F(EvalTest, WeightsApplyToEachTermAndTruncate) {
+  // King and pawn e2 against king e8 (worked in test_eval.cpp): eg = 270 +
+  // (-20 * structure_end) / 128 + (23 * passed_end) / 128 + 47 + 10, each
+  // quotient truncated toward zero on its own.
+  struct Case {
+    int32_t structure_end, passed_end, eg;
+  };
+  const Case cases[] = {
+      {192, 179, 270 - 30 + 32 + 57},
+      {0, 0, 270 + 57},
+      {6, 6, 270 + 0 + 1 + 57},   // -120 / 128 = 0, 138 / 128 = 1: together 18 / 128 would be 0
+      {7, 0, 270 - 1 + 57},       // -140 / 128 truncates to -1, not -2
+      {384, 384, 270 - 60 + 69 + 57},
+  };
+  for (const Case& c : cases) {
+    search_params.PAWN_STRUCTURE_END = c.structure_end;
+    search_params.PASSED_PAWNS_END = c.passed_end;
+    ST_EVAL_STATE st;
+    eval("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", &st);
+    EXPECT_EQ(st.eg, c.eg) << c.structure_end << " " << c.passed_end;
+  }
+  // mg = 270 + (-20 * structure_middle) / 128 + (23 * passed_middle) / 128 + 64 + 40.
+  search_params.PAWN_STRUCTURE_MIDDLE = 7;
+  search_params.PASSED_PAWNS_MIDDLE = 7;
+  ST_EVAL_STATE st;
+  eval("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", &st);
+  EXPECT_EQ(st.mg, 270 - 1 + 1 + 64 + 40);
+  // Knight c3: mobility 25, mg (25 * w) / 128 and eg likewise; mg = 874 - 84 + 40.
+  search_params.MOBILITY_MIDDLE = 5;  // 125 / 128 = 0
+  search_params.MOBILITY_END = 6;     // 150 / 128 = 1
+  eval("4k3/8/8/8/8/2N5/8/4K3 w - - 0 1", &st);
+  EXPECT_EQ(st.mg, 874 - 84 + 40);
+  EXPECT_EQ(st.eg, 874 + 1 - 84 + 10);
+  // Space 240 for white after d4, e4, black to move: mg moves by (240 * w) / 128.
+  const char* space_fen = "rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2";
+  search_params.SPACE = 0;
+  eval(space_fen, &st);
+  const int32_t base = st.mg;
+  search_params.SPACE = 1;
+  eval(space_fen, &st);
+  EXPECT_EQ(st.mg, base - 1);  // black to move: -(240 * 1) / 128
+  search_params.SPACE = 64;
+  eval(space_fen, &st);
+  EXPECT_EQ(st.mg, base - 120);
+}
+
+TEST_F(EvalTest, CacheSizes) {
+  search_params.STATIC_EVAL_CACHE = 1;
+  const struct {
+    int32_t mb;
+    uint32_t entries;
+  } sizes[] = {{1, 65536}, {2, 131072}, {3, 131072}, {8, 524288}, {128, 8388608}};
+  for (const auto& s : sizes) {
+    search_params.STATIC_EVAL_CACHE_SIZE = s.mb;
+    eval_cache_resize();
+    EXPECT_EQ(eval_cache_count, s.entries) << s.mb;
+  }
+  search_params.STATIC_EVAL_CACHE = 0;
+  eval_cache_resize();
+  EXPECT_EQ(eval_cache_count, 0u);
+  EXPECT_EQ(eval_cache, nullptr);
+}
+
+TEST_F(EvalTest, CacheKeepsScoresUntilReallocated) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  int32_t info[4];
+  const int32_t plain = cached_eval(fen, info);  // cache off: computed
+  search_params.STATIC_EVAL_CACHE = 1;
+  search_params.STATIC_EVAL_CACHE_SIZE = 1;
+  eval_cache_resize();
+  EXPECT_EQ(cached_eval(fen, info), plain);  // computed and stored
+
+  // A changed weight does not clear the cache: the stored score comes back.
+  search_params.MOBILITY_MIDDLE = 0;
+  int32_t info2[4] = {9, 9, 9, 9};
+  EXPECT_EQ(cached_eval(fen, info2), plain);
+  EXPECT_EQ(std::memcmp(info, info2, sizeof info), 0);
+  // Resizing to the same size keeps it.
+  eval_cache_resize();
+  EXPECT_EQ(cached_eval(fen, info2), plain);
+  // A new size reallocates: computed afresh under the new weight.
+  search_params.STATIC_EVAL_CACHE_SIZE = 2;
+  eval_cache_resize();
+  const int32_t fresh = cached_eval(fen, info2);
+  EXPECT_NE(fresh, plain);
+  // So does switching it off and on.
+  search_params.MOBILITY_MIDDLE = 204;
+  search_params.STATIC_EVAL_CACHE = 0;
+  eval_cache_resize();
+  search_params.STATIC_EVAL_CACHE = 1;
+  eval_cache_resize();
+  EXPECT_EQ(cached_eval(fen, info2), plain);
+}
+
+TEST_F(EvalTest, CacheOnAndOffAgree) {
+  const std::vector<std::string> fens = evaltest::random_game_fens(
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 20, 120, 5);
+  std::vector<int32_t> off, off_info;
+  for (const std::string& f : fens) {
+    int32_t info[4] = {0, 0, 0, 0};
+    off.push_back(cached_eval(f.c_str(), info));
+    off_info.insert(off_info.end(), info, info + 4);
+  }
+  search_params.STATIC_EVAL_CACHE = 1;
+  search_params.STATIC_EVAL_CACHE_SIZE = 1;
+  eval_cache_resize();
+  for (int round = 0; round < 2; round++)  // stores, then hits
+    for (size_t i = 0; i < fens.size(); i++) {
+      int32_t info[4] = {0, 0, 0, 0};
+      ASSERT_EQ(cached_eval(fens[i].c_str(), info), off[i]) << fens[i];
+      for (int k = 0; k < 4; k++) EXPECT_EQ(info[k], off_info[4 * i + k]) << fens[i];
+    }
+}
+
+TEST_F(EvalTest, ThreadsShareTheCache) {
+  const std::vector<std::string> fens = evaltest::random_game_fens(
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 16, 100, 17);
+  std::vector<ST_POSITION> positions;
+  for (const std::string& f : fens) {
+    ASSERT_TRUE(set_position_from_fen(f.c_str()));
+    positions.push_back(current_position);
+  }
+  std::vector<int32_t> want;
+  for (const ST_POSITION& p : positions) {
+    int32_t info[4];
+    want.push_back(evaluate(&p, info, 0, nullptr));
+  }
+  alloc_pawn_tables(MAX_THREADS);
+  search_params.STATIC_EVAL_CACHE = 1;
+  search_params.STATIC_EVAL_CACHE_SIZE = 1;
+  eval_cache_resize();
+  std::vector<int> mismatches(MAX_THREADS, 0);
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < (uint32_t)MAX_THREADS; t++)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; round++)
+        for (size_t i = 0; i < positions.size(); i++) {
+          const size_t j = (i * (t + 1) + round) % positions.size();
+          int32_t info[4];
+          if (evaluate(&positions[j], info, t, nullptr) != want[j]) mismatches[t]++;
+        }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < MAX_THREADS; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST_F(EvalTest, RandomPositionsStayUnchanged) {
+  std::vector<std::string> fens = evaltest::random_placement_fens(4000, 23);
+  const std::vector<std::string> games = evaltest::random_game_fens(
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 30, 300, 29);
+  fens.insert(fens.end(), games.begin(), games.end());
+  search_params.STATIC_EVAL_CACHE = 1;
+  search_params.STATIC_EVAL_CACHE_SIZE = 1;
+  eval_cache_resize();
+  for (const std::string& f : fens) {
+    ASSERT_TRUE(set_position_from_fen(f.c_str())) << f;
+    // A byte copy: the record's copy constructor would re-aim its pointers.
+    static unsigned char before[sizeof(ST_POSITION)];
+    std::memcpy(before, &current_position, sizeof before);
+    int32_t info[4];
+    const int32_t r = evaluate(&current_position, info, 0, nullptr);
+    ASSERT_EQ(r % 4, 0) << f;
+    ASSERT_LE(r, INT16_MAX) << f;
+    ASSERT_GE(r, INT16_MIN) << f;
+    ASSERT_EQ(std::memcmp(before, &current_position, sizeof before), 0) << f;
+  }
+}
+
+}  // namespace
