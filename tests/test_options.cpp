@@ -11,15 +11,12 @@
 #include "harness.h"
 #include "options.h"
 #include "search_params.h"
+#include "test_support.h"
 
 namespace {
 
-void ensure_options() {
-  if (!options.find("Hash")) {
-    register_search_parameters();
-    register_engine_options();
-  }
-}
+// The start-up registers the options.
+void ensure_options() { ensure_engine_init(); }
 
 void reset_options() {
   ensure_options();

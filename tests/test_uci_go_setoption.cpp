@@ -5,18 +5,15 @@
 
 #include "capture_stdout.h"
 #include "fen.h"
-#include "keys.h"
 #include "movegen.h"
 #include "options.h"
+#include "test_support.h"
 #include "uci.h"
 
 namespace {
 
 void reset_options() {
-  if (!options.find("Hash")) {
-    register_search_parameters();
-    register_engine_options();
-  }
+  ensure_engine_init();
   for (int i = 0; i < options.count; i++)
     cOptions::set_value(&options.options[i], options.options[i].default_value);
 }
@@ -101,14 +98,7 @@ TEST(GoLine, KeywordsAndNumbers) {
 
 // Sets up a position; false while the engine has no move generator yet.
 bool position_with_moves(const char* fen) {
-  static bool tables = [] {
-    init_popcount_and_ranks();
-    init_attack_table();
-    init_distance_table();
-    init_zobrist();
-    return true;
-  }();
-  (void)tables;
+  ensure_engine_init();
   std::string out = capture_stdout([&] { set_position_from_fen(fen); });
   EXPECT_EQ("", out) << fen;
   ST_MOVE_ENTRY list[MAX_MOVES];

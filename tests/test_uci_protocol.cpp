@@ -13,8 +13,8 @@
 #include "capture_stdout.h"
 #include "fen.h"
 #include "harness.h"
-#include "keys.h"
 #include "movegen.h"
+#include "test_support.h"
 #include "uci.h"
 
 namespace {
@@ -210,14 +210,7 @@ struct Referee {
   std::vector<uint64_t> keys;
 
   Referee() {
-    static bool tables = [] {
-      init_popcount_and_ranks();
-      init_attack_table();
-      init_distance_table();
-      init_zobrist();
-      return true;
-    }();
-    (void)tables;
+    ensure_engine_init();
     capture_stdout([] { set_position_from_fen(START_FEN); });
     keys.push_back(current_position.key);
   }
