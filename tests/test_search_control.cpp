@@ -42,3 +42,31 @@ TEST(TimeBudget, Table) {
 }
 
 }  // namespace
+
+#include <thread>
+#include <vector>
+
+#include "search_stack.h"
+#include "threads.h"
+
+namespace {
+
+TEST(NodeCounters, NoIncrementIsLostBetweenThreads) {
+  // Helper-thread indices never poll, so only the counting is exercised.
+  constexpr int kThreads = 4, kNodes = 200000;
+  reset_node_counts();
+  poll_count.store(0);
+  std::vector<std::thread> workers;
+  static ST_POSITION positions[kThreads + 1];
+  static ST_SEARCH_PLY stacks[kThreads + 1][MAX_PLY];
+  for (int t = 1; t <= kThreads; t++)
+    workers.emplace_back([t] {
+      for (int i = 0; i < kNodes; i++) enter_node(&positions[t], stacks[t], 1, t);
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ((uint64_t)kThreads * kNodes, node_count());
+  EXPECT_EQ((uint32_t)kThreads * kNodes, poll_count.load());
+  reset_node_counts();
+}
+
+}  // namespace

@@ -330,10 +330,12 @@ TEST(SearchControl, StopIsreadyAndDroppedLines) {
 }
 
 TEST(SearchControl, QuitAndEndOfInputDuringASearch) {
-  for (bool close : {false, true}) {
+  // A searching engine, and one that waits for "stop" after its last iteration.
+  for (int k = 0; k < 4; k++) {
+    bool close = k & 1;
     EngineProcess e;
     e.send("setoption name OwnBook value false");
-    e.send("position startpos");
+    e.send(k < 2 ? "position startpos" : "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1");
     e.send("go infinite");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (close) e.close_input();
@@ -378,15 +380,36 @@ TEST(SearchControl, PonderingAnswersOnlyAfterPonderhitOrStop) {
   }
 }
 
-TEST(SearchControl, MovetimeIsKept) {
+TEST(SearchControl, MovetimeAndProgressLines) {
   Engine eng;
-  auto t0 = Clock::now();
-  bool ok = false;
-  Lines lines = eng.search("startpos", "go movetime 500", &ok, 10000);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-  ASSERT_TRUE(ok);
-  EXPECT_GE(ms, 450);
-  EXPECT_LE(ms, 1200);
+  for (int movetime : {500, 1500}) {
+    auto t0 = Clock::now();
+    bool ok = false;
+    Lines lines = eng.search("startpos", "go movetime " + std::to_string(movetime), &ok, 10000);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    ASSERT_TRUE(ok);
+    EXPECT_GE(ms, movetime - 50);
+    EXPECT_LE(ms, movetime + 700);
+    // About once a second a progress line; none in a search shorter than that.
+    int progress = 0;
+    for (const std::string& l : lines)
+      if (std::regex_match(l, std::regex("info nodes \\d+ nps \\d+ time \\d+ hashfull \\d+ tbhits 0"))) progress++;
+    EXPECT_EQ(movetime < 1000 ? 0 : 1, progress) << movetime;
+  }
+}
+
+TEST(SearchControl, DepthLimitCountsIterations) {
+  Engine eng;
+  struct Case {
+    const char* go;
+    int last;
+  } cases[] = {{"go depth 1", 2}, {"go depth 2", 2}, {"go depth 3", 3}, {"go depth 4", 4}};
+  for (const Case& c : cases) {
+    Lines info = search_lines(eng.search("startpos", c.go));
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ("2", field(info.front(), "depth")) << c.go;
+    EXPECT_EQ(std::to_string(c.last), field(info.back(), "depth")) << c.go;
+  }
 }
 
 }  // namespace
