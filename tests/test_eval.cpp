@@ -45,6 +45,39 @@ TEST_F(EvalTest, WholeScoresAtDefaultWeights) {
       // eg = 874 + (25*192)/128 + 12 - 96 + 10 = 874 + 37 - 84 + 10 = 837,
       // e = 837 * 48 / 128 = 313 -> 312.
       {"4k3/8/8/8/8/2N5/8/4K3 w - - 0 1", 312},
+      // Queen and rook each, M = 7,680 (blend). base: pst 100 - 64 = 36; eg swaps
+      // the kings (g1 and g8 alike): 36.
+      // Pawns: white e5 candidate (33 / 2 mg, 33 eg), f2 g2 h2 supported +30:
+      // mg 46, eg 63; black f7 g7 h7 +30, a5 isolated -7: 23. Centre class 1.
+      // Mobility: Rd1 5 (8 / 20), Qd2 18 (16 / 30); Rd8 11 (20 / 56), Qc7 13 (14 / 30).
+      // Both rooks on files without own pawns +30 each; material (5-4)*32 - 16 = 16 each.
+      // Passer a5 (base 60): 60. Proximity: white (0+22+25+22)/2 = 34 -> 26,
+      // black (14 + 22+25+22)/2 = 41 -> 31. King attacks 0 (Qd2 reaches h6 alone:
+      // i < 0), shelter 12 each, space (3,840 - 4,672 < 0) 0, storm 0 (same wing).
+      // eg = 36 + (-36*192)/128 + (40*192)/128 + (-60*179)/128 - 5 + 10
+      //    = 36 - 54 + 60 - 83 - 5 + 10 = -36.
+      // mg = 36 + (23*192)/128 + (-10*204)/128 - 60 + 40 = 36 + 34 - 15 - 60 + 40 = 35.
+      // r = (6,016 * -36) / 7,040 + (1,024 * 35) / 7,040 = -30 + 5 = -25 -> -28.
+      {"3r2k1/2q2ppp/8/p3P3/8/8/3Q1PPP/3R2K1 w - - 0 1", -28},
+      // M = 15,328: the middlegame sum alone. Material 10,304 - 8,096 = 2,208,
+      // pst 194 - 100: base 2,302.
+      // Pawns: white d4 and f2 candidates (20 / 2 + 10 / 2), six supported: 75;
+      // black five supported: 50; (25 * 192) / 128 = 37.
+      // Mobility: Ne5 6 (22), Nc3 6 (22), Be3 3 (10), Bd3 7 (44), Rf1 3 (0),
+      // Ra1 3 (0), Qf3 12 (13): 111; Nc6 4 (14), Be6 10 (54), Rh8 2 (-4),
+      // Rd8 7 (14), Qe7 9 (8): 86; (25 * 204) / 128 = 39.
+      // mg_terms: Ne5 outpost 25 + 6 (a black knight and bishop remain) = 31,
+      // Be3 outpost 6 + 1 = 7, few moves (Rf1, Ra1) -6, bishop pair (class 1)
+      // 100, material (5-7)*2*32 + (7-6)*2*16 - 48 = -144: -12. Black: few moves
+      // (Rh8) -2, material -16 - 48: -66. d = 54.
+      // both_terms: Rd8 on a file without black pawns: -30 for white.
+      // Space: (8,512 - 4,672) * 4 / 256 = 60.
+      // King: black Kc8 attacked by Qf3 (reaches c6) and Ne5 (d7, c6): flags
+      // Q+N, 2 attackers -> 5; i = 2 + 10 - 8 / 2 = 8 -> 5; -(8,512 * 5) / 4096
+      // = -10, weighed (0 - 166 * -10) / 128 = 12. Shelter 12 against 8: 4 * 16.
+      // Storm (opposite wings): white queen side -53, black king side -58 + 20 = -38: -15.
+      // mg = 2,302 + 60 + 37 + 39 + 54 - 30 + 12 + 64 - 15 + 40 = 2,563 -> 2,560.
+      {"2kr3r/ppp1q1pp/2n1b3/4N3/3P4/2NBBQ2/PPP2PPP/R4RK1 w - - 0 1", 2560},
   };
   for (const ScoreCase& c : cases) EXPECT_EQ(eval(c.fen), c.score) << c.fen;
 }

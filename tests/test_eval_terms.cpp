@@ -63,6 +63,14 @@ TEST_F(EvalTest, PieceTerms) {
       {"4k3/8/8/8/3Q4/8/8/K7 w - - 0 1", F(mobility_eg), WHITE, 30},
       // White bishop a7 (n = 2: b8, b6) with black pawns b6 and c7: -300.
       {"4k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", F(both_terms), WHITE, -300},
+      // Without c7 both exchanges must lose: Nd7 guards b6 (256 - 832 < 0) and
+      // b8 (0 - 832): trapped. Without the knight Bxb6 wins a pawn: free.
+      {"4k3/B2n4/1p6/8/8/8/8/4K3 w - - 0 1", F(both_terms), WHITE, -300},
+      {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", F(both_terms), WHITE, 0},
+      // Bishop a6 (n = 3: b7, c8, b5) against b5 guarded by c6: -120.
+      {"4k3/8/B1p5/1p6/8/8/8/4K3 w - - 0 1", F(both_terms), WHITE, -120},
+      // Black bishop h2 (n = 2) against g3 and f2: -300 for black.
+      {"4k3/8/8/8/8/6P1/5P1b/4K3 b - - 0 1", F(both_terms), BLACK, -300},
       // Knight d3 in front of the d2 pawn -45; outpost d3 V = 8 unsupported, no
       // enemy minors +4 -> 12; material (1 - 6) * 16 = -80: mg -113, eg -68.
       {"4k3/8/8/8/8/3N4/3P4/4K3 w - - 0 1", F(mg_terms), WHITE, -113},
@@ -97,6 +105,20 @@ TEST_F(EvalTest, PassedPawns) {
       // a6 against a lone knight: 160 + 40 (rank 5, free square, side to move)
       // = 200, half again on the rook file: 300.
       {"4k3/8/P7/8/8/8/8/4K2n w - - 0 1", F(passed), WHITE, 300},
+      // e6 (base 160) with a free, safe front square and no black queen: +40
+      // with white to move, and the square rule: t = 2 - 3 = -1, 2 moves:
+      // 200 + 18 * 64. Black to move: +16, t = 0: no bonus.
+      {"7k/8/4P3/8/8/8/8/4K3 w - - 0 1", F(passed), WHITE, 1352},
+      {"7k/8/4P3/8/8/8/8/4K3 b - - 0 1", F(passed), WHITE, 176},
+      // e7 (base 256): +200 / +100; unstoppable in 1 either way: +19 * 64.
+      {"7k/4P3/8/8/8/8/8/4K3 w - - 0 1", F(passed), WHITE, 1672},
+      {"7k/4P3/8/8/8/8/8/4K3 b - - 0 1", F(passed), WHITE, 1572},
+      // Kf8 takes on e7 for nothing (exchange -256): no bonus; king in front -40.
+      {"5k2/8/4P3/8/8/8/8/4K3 w - - 0 1", F(passed), WHITE, 120},
+      // With Kd6 guarding e7 the exchange is 0: +40; Kf8 in front -40; t = 2 - 1.
+      {"5k2/8/3KP3/8/8/8/8/8 w - - 0 1", F(passed), WHITE, 160},
+      // A black queen stops the bonus; no square rule against pieces.
+      {"q6k/8/4P3/8/8/8/8/4K3 w - - 0 1", F(passed), WHITE, 160},
       // d5 and e5 side by side: each 100 + 100 - 25 (Ke8 in front).
       {"4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", F(passed), WHITE, 350},
       // e5 supported from d4: 100 + 100 - 25 = 175; d4 (base 60) - 15 = 45.
