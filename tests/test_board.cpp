@@ -42,7 +42,9 @@ TEST(BoardTables, AttackTableMatchesGeometryForAllSquarePairs) {
       unsigned want = direct_kinds(f, t, &step);
       const ST_ATTACK_ENTRY& e = attack_entry(f - t);
       ASSERT_EQ(want, (unsigned)e.kind) << "from " << f << " to " << t;
-      if (want) ASSERT_EQ(step, e.step) << "from " << f << " to " << t;
+      if (want) {
+        ASSERT_EQ(step, e.step) << "from " << f << " to " << t;
+      }
     }
   }
 }
