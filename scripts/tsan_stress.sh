@@ -12,4 +12,4 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBA_SANITIZE=
 cmake --build "$build" -j "$jobs" --target zemba zemba_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 exec "$build/tests/zemba_tests" \
-  --gtest_filter='MaxCpus/ThreadStressShort.*:ThreadShutdown.*:ThreadPool*.*:PlatformLocks.*'
+  --gtest_filter='MaxCpus/ThreadStressShort.*:ThreadShutdown.*:ThreadPool*.*:PlatformLocks.*:SplitPoints.*'

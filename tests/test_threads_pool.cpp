@@ -57,18 +57,38 @@ bool settles_at(int want) {
   return false;
 }
 
+// When another test of this program already ran the engine's start-up, its
+// helpers are stopped first and started again afterwards.
+bool take_over_pool() {
+  bool running = threads[1].running.load() != 0;
+  if (running) {
+    stop_threads();
+    destroy_thread_locks();
+  }
+  search_state = STATE_IDLE;
+  return running;
+}
+void hand_back_pool(bool running) {
+  search_state = STATE_IDLE;
+  if (running) {
+    init_split_locks();
+    init_threads();
+  }
+}
+
 class ThreadPool : public ::testing::Test {
  protected:
   void SetUp() override {
-    search_state = STATE_IDLE;
+    was_running_ = take_over_pool();
     init_split_locks();
     init_threads();
   }
   void TearDown() override {
     stop_threads();
     destroy_thread_locks();
-    search_state = STATE_IDLE;
+    hand_back_pool(was_running_);
   }
+  bool was_running_ = false;
 };
 
 TEST_F(ThreadPool, StartsSevenHelpersThatSleepUntilASearchWakesThem) {
@@ -136,6 +156,7 @@ TEST_F(ThreadPool, ShutDownEndsSpinningHelpersToo) {
 }
 
 TEST(ThreadPoolRestart, ShutDownEndsEveryHelperAndAFreshStartWorks) {
+  bool was_running = take_over_pool();
   for (int round = 0; round < 2; round++) {
     search_state = STATE_IDLE;
     init_split_locks();
@@ -147,6 +168,7 @@ TEST(ThreadPoolRestart, ShutDownEndsEveryHelperAndAFreshStartWorks) {
   }
   search_state = STATE_IDLE;
   EXPECT_TRUE(settles_at(0));
+  hand_back_pool(was_running);
 }
 
 // The locks themselves: no increment may be lost under contention.

@@ -15,7 +15,15 @@ static constexpr uint32_t MIN_BUCKETS = 512;
 ST_HASH_BUCKET* tt_table = tt_reserve;
 uint32_t tt_bucket_count = MIN_BUCKETS;
 std::atomic<uint8> tt_age{0};
-std::atomic<uint32_t> tt_stores{0};
+// Every search thread bumps the store count: it keeps to a line of its own,
+// away from tt_age and the table pointer that every probe reads.
+namespace {
+struct alignas(CACHE_LINE) ST_STORE_LINE {
+  std::atomic<uint32_t> count{0};
+};
+ST_STORE_LINE tt_store_line;
+}  // namespace
+std::atomic<uint32_t>& tt_stores = tt_store_line.count;
 
 static void* default_allocate(size_t bytes) { return std::calloc(1, bytes); }
 static void default_release(void* p) { std::free(p); }

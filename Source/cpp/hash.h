@@ -39,7 +39,7 @@ constexpr int HASH_AGE_SHIFT = 22;
 extern ST_HASH_BUCKET* tt_table;
 extern uint32_t tt_bucket_count;           // a power of two
 extern std::atomic<uint8> tt_age;          // age of the current search
-extern std::atomic<uint32_t> tt_stores;    // new positions stored since resize, clear or search start
+extern std::atomic<uint32_t>& tt_stores;   // new positions stored since resize, clear or search start
 
 struct ST_HASH_PROBE {
   T_MOVE move;           // bits 0-16, 0 = none

@@ -27,11 +27,11 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   if (alpha > MATE_SCORE - 1 - ply) return alpha;
   if (ply >= 60) return evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
   if (is_draw(pos)) return 0;
-  qnode_count[thread]++;
+  threads[thread].qnode_count++;
 
   const int32_t alpha_in = alpha, beta_in = beta;
   const bool pv_node = beta - alpha > 1;
-  const bool first = !(ply > start_ply || qnode_count[thread] >= QNODE_FIRST_PLY_LIMIT ||
+  const bool first = !(ply > start_ply || threads[thread].qnode_count >= QNODE_FIRST_PLY_LIMIT ||
                        depth <= -ONE_PLY * prm.CHECKS_IN_QUIESCENCE_SEARCH ||
                        alpha >= build::qsearch_alpha_limit);
   const bool use_table = first && prm.HASH_QUIESCENCE_SEARCH;
@@ -60,7 +60,7 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
     ss->static_eval = evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
     ss->eval_valid = 1;
   }
-  ST_MOVE_ENTRY* limit = move_list_limit[thread];
+  ST_MOVE_ENTRY* limit = threads[thread].move_list_limit;
   if (limit && ss->move_list + MAX_MOVES > limit) return ss->static_eval;
 
   const int s = (int)pos->side;

@@ -104,7 +104,7 @@ void search_root(const T_MOVE* searchmoves) {
   *pos = current_position;
   ST_SEARCH_PLY* stack = root_stack;
   stack[0].move_list = root_buffer;
-  move_list_limit[0] = root_buffer + MOVE_BUFFER_SIZE;
+  threads[0].move_list_limit = root_buffer + MOVE_BUFFER_SIZE;
 
   history_clear();
   for (int p = 0; p < 2; p++) stack[p].killer1 = stack[p].killer2 = stack[p].mate_killer = MOVE_NONE;

@@ -10,8 +10,6 @@
 #include "tablebase/nalimov.h"
 #include "threads.h"
 
-uint32_t qnode_count[MAX_THREADS];
-ST_MOVE_ENTRY* move_list_limit[MAX_THREADS];
 
 namespace {
 
@@ -74,7 +72,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   if (alpha > MATE_SCORE - 1 - ply) return alpha;
   if (ply >= build::search_eval_ply) return evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
   if (depth < ONE_PLY) {
-    qnode_count[thread] = 0;
+    threads[thread].qnode_count = 0;
     return qsearch(pos, stack, ply, alpha, beta, depth, ply, thread);
   }
   if (is_draw(pos)) return 0;
@@ -184,7 +182,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
     ordering_move = ss->pv[ply];
   }
 
-  ST_MOVE_ENTRY* limit = move_list_limit[thread];
+  ST_MOVE_ENTRY* limit = threads[thread].move_list_limit;
   if (limit && ss->move_list + MAX_MOVES > limit)
     return evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
   ST_MOVE_ENTRY* end;

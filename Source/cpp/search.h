@@ -19,11 +19,9 @@ void update_pv(ST_SEARCH_PLY* stack, int ply);
 // Fifty-move rule, lack of material, repetition.
 bool is_draw(const ST_POSITION* pos);
 
-// Quiescence nodes since the thread last entered the quiescence search from search().
-extern uint32_t qnode_count[MAX_THREADS];
-// End of each thread's move buffer (null: not checked). A node whose list
-// might not fit scores statically instead of generating.
-extern ST_MOVE_ENTRY* move_list_limit[MAX_THREADS];
+// Each thread's quiescence node count and the end of its move buffer (null:
+// not checked; a node whose list might not fit scores statically instead of
+// generating) are threads[t].qnode_count and threads[t].move_list_limit.
 
 // --- Rule predicates.
 // Static material and square-table gain of a move for the side to move (before it is made).

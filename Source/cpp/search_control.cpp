@@ -23,7 +23,15 @@ uint32_t start_time;
 T_MOVE best_move;
 T_MOVE ponder_move;
 
-std::atomic<uint32_t> poll_count{0};
+// Thread 0 writes the poll counter at every node: nothing that other threads
+// read in their nodes may share its line.
+namespace {
+struct alignas(CACHE_LINE) ST_POLL_LINE {
+  std::atomic<uint32_t> count{0};
+};
+ST_POLL_LINE poll_line;
+}  // namespace
+std::atomic<uint32_t>& poll_count = poll_line.count;
 uint32_t poll_interval = DEFAULT_POLL_INTERVAL;
 uint32_t node_limit;
 uint32_t depth_limit;
@@ -217,11 +225,19 @@ void check_time_and_report() {
   if (stop) search_state = STATE_STOP;
 }
 
+constexpr uint32_t HELPER_POLL_BATCH = 256;
+
 void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread) {
   std::atomic<uint64_t>& own = threads[thread].nodes;
-  own.store(own.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  uint32_t polls = poll_count.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (thread == 0 && (int32_t)polls >= (int32_t)poll_interval) {
+  const uint64_t mine = own.load(std::memory_order_relaxed) + 1;
+  own.store(mine, std::memory_order_relaxed);
+  // Helpers add to the shared poll counter in batches, so that no line is
+  // written by every thread at every node; thread 0 counts each of its nodes.
+  if (thread != 0) {
+    if ((mine & (HELPER_POLL_BATCH - 1)) == 0)
+      poll_count.fetch_add(HELPER_POLL_BATCH, std::memory_order_relaxed);
+  } else if ((int32_t)(poll_count.fetch_add(1, std::memory_order_relaxed) + 1) >=
+             (int32_t)poll_interval) {
     if (search_state.load(std::memory_order_relaxed) != STATE_STOP) poll_input();
     check_time_and_report();
     poll_count.store(0, std::memory_order_relaxed);

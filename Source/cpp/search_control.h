@@ -21,7 +21,7 @@ extern T_MOVE ponder_move;
 // Nodes between input polls (the poll counter is shared by all threads and
 // read-modify-written atomically, so counts never move backwards).
 constexpr uint32_t DEFAULT_POLL_INTERVAL = 20000;
-extern std::atomic<uint32_t> poll_count;
+extern std::atomic<uint32_t>& poll_count;
 extern uint32_t poll_interval;
 extern uint32_t node_limit;
 extern uint32_t depth_limit;

@@ -1,41 +1,46 @@
 #include "threads.h"
 
+#include <cstring>
+
+#include "movegen.h"
+#include "order.h"
 #include "pawns.h"
+#include "search.h"
 #include "search_control.h"
+#include "split_point.h"
 
-// One node offered to idle threads. Everything but the lock and the atomics
-// is written by the splitting thread under split_lock before the participants'
-// has_work flags are released, and read by them only after they acquired it.
-struct ST_SPLIT_POINT {
-  ST_SPLIT_POINT* parent;  // split point whose work the master was doing when it split
-  std::atomic<int32_t> alpha, beta, best;
-  int32_t ply, depth;
-  uint8 pv;
-  int32_t master;
-  std::atomic<uint32_t> slaves[MAX_THREADS];
-  ST_LOCK lock;
-  ST_MOVE_ENTRY* cursor;
-  ST_MOVE_ENTRY* end;
-  uint32_t moves;
-  std::atomic<uint32_t> workers;
-  std::atomic<uint8> cutoff;  // a move here failed high
-};
-
+// Each on lines of its own: the locks are written at every split, the
+// active count is read at every node and the quit flag by spinning helpers.
 ST_THREAD threads[MAX_THREADS];
-ST_LOCK split_lock;
-ST_LOCK output_lock;
-std::atomic<uint8> threads_quit{0};
-std::atomic<int> active_threads{1};
+alignas(CACHE_LINE) ST_LOCK split_lock;
+alignas(CACHE_LINE) ST_LOCK output_lock;
+alignas(CACHE_LINE) std::atomic<uint8> threads_quit{0};
+alignas(CACHE_LINE) std::atomic<int> active_threads{1};
+
+ST_SPLIT_POINT split_points[MAX_THREADS][SPLIT_POINTS_PER_THREAD];
+alignas(CACHE_LINE) std::atomic<uint32_t> split_count[MAX_THREADS];
 
 namespace {
-ST_SPLIT_POINT split_points[MAX_THREADS][SPLIT_POINTS_PER_THREAD];
-std::atomic<uint32_t> split_count[MAX_THREADS];
-int helper_index[MAX_THREADS];
-int helpers_started;
+alignas(CACHE_LINE) int helper_index[MAX_THREADS];
+alignas(CACHE_LINE) int helpers_started;
 
 bool must_sleep(int k) {
   if (threads_quit.load(std::memory_order_acquire)) return false;
   return search_state.load(std::memory_order_relaxed) == STATE_IDLE || k >= search_thread_count();
+}
+
+// Whether a move failed high at a split point above sp (sp excluded): the
+// work of a thread inside sp is then void.
+bool cutoff_above(const ST_SPLIT_POINT* sp) {
+  for (const ST_SPLIT_POINT* p = sp->parent; p; p = p->parent)
+    if (p->cutoff.load(std::memory_order_relaxed)) return true;
+  return false;
+}
+
+// Under sp's lock.
+void stop_slaves(ST_SPLIT_POINT* sp) {
+  for (int k = 0; k < MAX_THREADS; k++)
+    if (sp->slaves[k].load(std::memory_order_relaxed)) threads[k].stop.store(1, std::memory_order_relaxed);
 }
 
 void helper_entry(void* arg) {
@@ -48,9 +53,18 @@ void helper_entry(void* arg) {
 // participant has left wait_sp.
 void idle_loop(int t, ST_SPLIT_POINT* wait_sp) {
   ST_THREAD& self = threads[t];
+  bool passed_stop = false;
   for (;;) {
     if (wait_sp) {
       if (wait_sp->workers.load(std::memory_order_acquire) == 0) return;
+      // Told to stop from above while the helpers still work here: their
+      // results are void too.
+      if (!passed_stop && cutoff_above(wait_sp)) {
+        lock_take(&wait_sp->lock);
+        stop_slaves(wait_sp);
+        lock_release(&wait_sp->lock);
+        passed_stop = true;
+      }
     } else {
       if (threads_quit.load(std::memory_order_acquire)) return;
       if (must_sleep(t)) {
@@ -146,11 +160,175 @@ bool helper_available(int t) {
 
 void master_idle_loop(int t, ST_SPLIT_POINT* sp) { idle_loop(t, sp); }
 
-bool split(ST_POSITION*, ST_SEARCH_PLY*, int, int32_t&, int32_t&, bool, int32_t&, int32_t,
-           uint32_t, ST_MOVE_ENTRY*, ST_MOVE_ENTRY*, int) {
-  return false;
+bool split(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t& alpha, int32_t& beta, bool pv,
+           int32_t& best, int32_t depth, uint32_t moves, ST_MOVE_ENTRY* cursor,
+           ST_MOVE_ENTRY* end, int t) {
+  ST_THREAD& self = threads[t];
+  lock_take(&split_lock);
+  uint32_t count = split_count[t].load(std::memory_order_relaxed);
+  // A thread already told to stop offers nothing: its result is void anyway.
+  if (count >= SPLIT_POINTS_PER_THREAD || self.stop.load(std::memory_order_relaxed) ||
+      !helper_available(t)) {
+    lock_release(&split_lock);
+    return false;
+  }
+  ST_SPLIT_POINT* sp = &split_points[t][count];
+  split_count[t].store(count + 1, std::memory_order_relaxed);
+
+  sp->ply = ply;
+  sp->depth = depth;
+  sp->alpha.store(alpha, std::memory_order_relaxed);
+  sp->beta.store(beta, std::memory_order_relaxed);
+  sp->best.store(best, std::memory_order_relaxed);
+  sp->pv = pv;
+  sp->master = t;
+  sp->master_stack = stack;
+  sp->cursor = cursor;
+  sp->end = end;
+  sp->moves = moves;
+  sp->workers.store(0, std::memory_order_relaxed);
+  sp->parent = self.split_point.load(std::memory_order_relaxed);
+  sp->cutoff.store(0, std::memory_order_relaxed);
+  for (int k = 0; k < MAX_THREADS; k++) sp->slaves[k].store(0, std::memory_order_relaxed);
+
+  // Choose the participants and give each its own copies. The lists of the
+  // plies above the split stay with the master: the copies' pointers to them
+  // are cleared, and every participant generates below into its own buffer.
+  int n = search_thread_count();
+  bool joins[MAX_THREADS] = {false};
+  uint32_t workers = 0;
+  for (int k = 0; k < n; k++) {
+    if (k != t) {
+      if (!threads[k].idle.load(std::memory_order_acquire)) continue;
+      uint32_t c = split_count[k].load(std::memory_order_relaxed);
+      if (!(c == 0 || n == 2 || split_points[k][c - 1].slaves[t].load(std::memory_order_relaxed)))
+        continue;
+    }
+    joins[k] = true;
+    sp->positions[k] = *pos;
+    ST_SEARCH_PLY* copy = sp->stacks[k];
+    std::memcpy(static_cast<void*>(copy), stack, sizeof(ST_SEARCH_PLY) * (ply + 1));
+    for (int p = 0; p <= ply; p++) copy[p].move_list = nullptr;
+    // The killers found by the node's earlier children order the moves below.
+    copy[ply + 1].killer1 = stack[ply + 1].killer1;
+    copy[ply + 1].killer2 = stack[ply + 1].killer2;
+    copy[ply + 1].mate_killer = stack[ply + 1].mate_killer;
+    if (k != t) sp->slaves[k].store(1, std::memory_order_relaxed);
+    workers++;
+  }
+  sp->workers.store(workers, std::memory_order_relaxed);
+
+  // has_work last: a participant that sees it finds the split point filled and
+  // its own idle and stop flags already set, so it cannot overwrite them after
+  // it finished. The master keeps its stop flag: it is set only from above.
+  for (int k = 0; k < n; k++) {
+    if (!joins[k]) continue;
+    ST_THREAD& th = threads[k];
+    if (k != t) th.stop.store(0, std::memory_order_relaxed);
+    th.idle.store(0, std::memory_order_relaxed);
+    th.split_point.store(sp, std::memory_order_relaxed);
+    th.has_work.store(1, std::memory_order_release);
+  }
+  lock_release(&split_lock);
+
+  master_idle_loop(t, sp);
+
+  lock_take(&split_lock);
+  alpha = sp->alpha.load(std::memory_order_relaxed);
+  beta = sp->beta.load(std::memory_order_relaxed);
+  best = sp->best.load(std::memory_order_relaxed);
+  split_count[t].store(count, std::memory_order_relaxed);
+  // A stop from a cutoff at this split point ends here; one from a split point
+  // above stays, so that the node's result is thrown away and never stored.
+  self.stop.store(cutoff_above(sp) ? 1 : 0, std::memory_order_relaxed);
+  self.idle.store(0, std::memory_order_relaxed);
+  self.split_point.store(sp->parent, std::memory_order_relaxed);
+  lock_release(&split_lock);
+  return true;
 }
 
-void search_split_point(ST_SPLIT_POINT*, int) {}
+void search_split_point(ST_SPLIT_POINT* sp, int t) {
+  ST_THREAD& self = threads[t];
+  const int ply = sp->ply;
+  const int32_t depth = sp->depth;
+  ST_POSITION* pos = &sp->positions[t];
+  ST_SEARCH_PLY* stk = sp->stacks[t];
+  ST_SEARCH_PLY* ss = &stk[ply];
+  const int side = (int)pos->side;
+  stk[ply + 1].move_list = sp->move_buffers[t];
+  // Below the split the thread's lists live in its buffer here; above it, in
+  // the one it came from.
+  ST_MOVE_ENTRY* const saved_limit = self.move_list_limit;
+  self.move_list_limit = sp->move_buffers[t] + SPLIT_MOVE_BUFFER;
 
-void copy_pv_to_master(ST_SEARCH_PLY*, ST_SEARCH_PLY*, int) {}
+  while (sp->alpha.load(std::memory_order_relaxed) < sp->beta.load(std::memory_order_relaxed)) {
+    if (self.stop.load(std::memory_order_relaxed)) break;
+    lock_take(&sp->lock);
+    T_MOVE m = next_move(&sp->cursor, sp->end, sp->moves < 16);
+    lock_release(&sp->lock);
+    if (m == 0) break;
+    if (!is_legal(pos, m)) continue;
+    lock_take(&sp->lock);
+    uint32_t c = ++sp->moves;
+    lock_release(&sp->lock);
+
+    ST_UNDO undo;
+    ss->current_move = m;
+    stk[ply + 1].threat_move = MOVE_NONE;
+    make_move(pos, m, &undo);
+    stk[ply + 1].eval_valid = 0;
+    int32_t e = extension_amount(pos, ss, 0);
+    int32_t v;
+    int32_t a = sp->alpha.load(std::memory_order_relaxed);
+    if (e == 0 && c >= 4 && can_reduce(pos, sp->pv != 0, m)) {
+      ss->reduced = 1;
+      v = -search(pos, stk, ply + 1, -a - 1, -a, depth - 2 * ONE_PLY, true, t);
+      ss->reduced = 0;
+    } else {
+      v = a + 1;
+    }
+    a = sp->alpha.load(std::memory_order_relaxed);
+    if (v > a) {
+      v = -search(pos, stk, ply + 1, -a - 1, -a, depth - ONE_PLY + e, true, t);
+      a = sp->alpha.load(std::memory_order_relaxed);
+      int32_t b = sp->beta.load(std::memory_order_relaxed);
+      if (a < v && v < b) v = -search(pos, stk, ply + 1, -b, -a, depth - ONE_PLY + e, true, t);
+    }
+    unmake_move(pos, m, &undo);
+    if (self.stop.load(std::memory_order_relaxed)) break;
+
+    lock_take(&sp->lock);
+    if (v > sp->best.load(std::memory_order_relaxed) && !self.stop.load(std::memory_order_relaxed)) {
+      sp->best.store(v, std::memory_order_relaxed);
+      if (v > sp->alpha.load(std::memory_order_relaxed)) {
+        sp->alpha.store(v, std::memory_order_relaxed);
+        copy_pv_to_master(sp->master_stack, stk, ply);
+        if (v >= sp->beta.load(std::memory_order_relaxed)) {
+          update_history_killers(sp->master_stack, ply, m, side, depth, v);
+          sp->cutoff.store(1, std::memory_order_relaxed);
+          for (int k = 0; k < MAX_THREADS; k++)
+            if (k != t && (k == sp->master || sp->slaves[k].load(std::memory_order_relaxed)))
+              threads[k].stop.store(1, std::memory_order_relaxed);
+        }
+      }
+    }
+    lock_release(&sp->lock);
+  }
+
+  self.move_list_limit = saved_limit;
+  lock_take(&sp->lock);
+  if (t == sp->master && self.stop.load(std::memory_order_relaxed)) stop_slaves(sp);
+  sp->slaves[t].store(0, std::memory_order_relaxed);
+  sp->workers.fetch_sub(1, std::memory_order_release);
+  lock_release(&sp->lock);
+}
+
+void copy_pv_to_master(ST_SEARCH_PLY* master_stack, ST_SEARCH_PLY* own_stack, int ply) {
+  ST_SEARCH_PLY& own = own_stack[ply];
+  ST_SEARCH_PLY& master = master_stack[ply];
+  const ST_SEARCH_PLY& child = own_stack[ply + 1];
+  own.pv[ply] = master.pv[ply] = own.current_move;
+  int k = ply + 1;
+  for (; k < MAX_PLY && child.pv[k] != MOVE_NONE; k++) own.pv[k] = master.pv[k] = child.pv[k];
+  if (k < MAX_PLY) own.pv[k] = master.pv[k] = MOVE_NONE;
+}

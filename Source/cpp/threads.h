@@ -14,7 +14,6 @@ struct ST_SPLIT_POINT;  // defined in threads.cpp
 
 constexpr int SPLIT_POINTS_PER_THREAD = 8;
 constexpr int SPLIT_MOVE_BUFFER = 2048;
-constexpr size_t CACHE_LINE = 64;
 
 // One record per thread, each on its own cache lines: the flags are polled by
 // spinning threads and must not share a line with another thread's record or
@@ -25,8 +24,10 @@ struct alignas(CACHE_LINE) ST_THREAD {
   std::atomic<uint8> running{0};   // the helper has started and not ended
   std::atomic<uint8> idle{0};      // waits for work and may be given some
   std::atomic<uint8> has_work{0};  // a split point was handed over and not yet taken up
-  // Nodes searched by this thread in the current search (written only by it).
-  alignas(CACHE_LINE) std::atomic<uint64_t> nodes{0};
+  // Written at every node by this thread alone, on a line of their own.
+  alignas(CACHE_LINE) std::atomic<uint64_t> nodes{0};  // nodes of the current search
+  uint32_t qnode_count = 0;  // quiescence nodes since the thread last entered qsearch from search
+  ST_MOVE_ENTRY* move_list_limit = nullptr;  // end of the buffer the thread's lists are in
 };
 static_assert(sizeof(ST_THREAD) % CACHE_LINE == 0, "thread records must not share cache lines");
 

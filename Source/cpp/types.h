@@ -71,3 +71,5 @@ constexpr int MAX_PLY = 64;
 
 // Threads.
 constexpr int MAX_THREADS = 8;
+// Data written often by one thread and read by others keeps to its own line.
+constexpr size_t CACHE_LINE = 64;

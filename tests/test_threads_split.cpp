@@ -1,0 +1,164 @@
+// Split points driven directly: a node of a real position is split among
+// helpers that a test search has woken, and the results and flags are read
+// back from the split point and the thread records.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine_init.h"
+#include "fen.h"
+#include "movegen.h"
+#include "options.h"
+#include "order.h"
+#include "search.h"
+#include "search_control.h"
+#include "search_params.h"
+#include "split_point.h"
+#include "threads.h"
+
+namespace {
+
+constexpr int kCpus = 4;
+
+// The engine's start-up, once per test program, whoever asks first.
+void ensure_engine_started() {
+  if (options.count == 0) {
+    engine_init();
+  } else if (!threads[1].running.load()) {
+    init_split_locks();
+    init_threads();
+  }
+}
+
+// A node at ply 1, after the first generated move of the position, with its
+// move list generated and scored, ready to be split after one move.
+struct Node {
+  ST_POSITION pos;
+  ST_SEARCH_PLY stack[MAX_PLY];
+  ST_MOVE_ENTRY buffer[SPLIT_MOVE_BUFFER];
+  ST_UNDO undo;
+  ST_MOVE_ENTRY* end = nullptr;
+
+  explicit Node(const char* fen) {
+    EXPECT_TRUE(set_position_from_fen(fen));
+    pos = current_position;
+    std::memset(static_cast<void*>(stack), 0, sizeof stack);
+    for (auto& e : stack) e.killer1 = e.killer2 = e.mate_killer = e.threat_move = MOVE_NONE;
+    stack[0].move_list = buffer;
+    ST_MOVE_ENTRY* root_end = generate_moves(&pos, buffer);
+    T_MOVE first = 0;
+    for (ST_MOVE_ENTRY* e = buffer; e < root_end && !first; e++)
+      if (is_legal(&pos, e->move)) first = e->move;
+    stack[0].current_move = first;
+    make_move(&pos, first, &undo);
+    stack[1].move_list = root_end;
+    enter_node(&pos, stack, 1, 0);
+    end = generate_moves(&pos, stack[1].move_list);
+    stack[2].move_list = end;
+    score_moves(&pos, stack, 1, MOVE_NONE);
+  }
+  bool in_list(T_MOVE m) const {
+    for (ST_MOVE_ENTRY* e = stack[1].move_list; e < end; e++)
+      if ((e->move & MOVE_KEY_MASK) == (m & MOVE_KEY_MASK)) return true;
+    return false;
+  }
+};
+
+// A search as "go" would run it, with kCpus threads awake.
+class SplitPoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_engine_started();
+    cOptions::set_value(options.find("Max CPUs"), std::to_string(kCpus).c_str());
+    apply_options(WHITE);
+    search_state = STATE_SEARCHING;
+    wake_helpers(search_params.Max_CPUs);
+    for (auto& t : threads) t.stop = 0;
+    threads[0].split_point = nullptr;
+    ASSERT_EQ(search_thread_count(), kCpus);
+    ASSERT_TRUE(all_helpers_idle());
+  }
+  void TearDown() override {
+    search_state = STATE_IDLE;
+    for (auto& t : threads) t.stop = 0;
+  }
+  // Bounded wait until every helper is idle with no work pending: none was lost.
+  static bool all_helpers_idle() {
+    for (int i = 0; i < 2000; i++) {
+      bool all = true;
+      for (int k = 1; k < kCpus; k++)
+        all = all && threads[k].idle.load() && !threads[k].has_work.load();
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+};
+
+const char* const kMiddlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9";
+
+TEST_F(SplitPoints, ACutoffEndsTheSplitWithALowerBoundAndClearsTheMastersStop) {
+  Node n(kMiddlegame);
+  // Every move beats this window: the first result anywhere fails high.
+  int32_t alpha = -29000, beta = -28999, best = -30001;
+  ASSERT_TRUE(split(&n.pos, n.stack, 1, alpha, beta, false, best, 5 * ONE_PLY, 1,
+                    n.stack[1].move_list, n.end, 0));
+  EXPECT_GE(best, beta);
+  EXPECT_GE(alpha, beta);
+  EXPECT_EQ(threads[0].stop.load(), 0) << "the cutoff here must not stop the node itself";
+  EXPECT_TRUE(n.in_list(n.stack[1].pv[1])) << "the move that failed high leads the line";
+  EXPECT_EQ(split_count[0].load(), 0u);
+  EXPECT_EQ(threads[0].split_point.load(), nullptr);
+  EXPECT_TRUE(all_helpers_idle());
+}
+
+TEST_F(SplitPoints, AStopFromASplitPointAboveSurvivesTheNestedSplit) {
+  Node n(kMiddlegame);
+  // The master works at a split point above at which a move failed high.
+  ST_SPLIT_POINT& above = split_points[7][0];
+  above.parent = nullptr;
+  above.cutoff = 1;
+  threads[0].split_point = &above;
+  int32_t alpha = -30001 + 1, beta = 30001, best = -30001;
+  ASSERT_TRUE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 5 * ONE_PLY, 1,
+                    n.stack[1].move_list, n.end, 0));
+  EXPECT_EQ(threads[0].stop.load(), 1) << "the node's result must be thrown away";
+  EXPECT_EQ(threads[0].split_point.load(), &above);
+  above.cutoff = 0;
+  EXPECT_TRUE(all_helpers_idle());
+}
+
+TEST_F(SplitPoints, AStoppedThreadOrOneWithEightSplitPointsSearchesAlone) {
+  Node n(kMiddlegame);
+  int32_t alpha = -100, beta = 100, best = -30001;
+  split_count[0] = SPLIT_POINTS_PER_THREAD;
+  EXPECT_FALSE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 5 * ONE_PLY, 1,
+                     n.stack[1].move_list, n.end, 0));
+  split_count[0] = 0;
+  threads[0].stop = 1;
+  EXPECT_FALSE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 5 * ONE_PLY, 1,
+                     n.stack[1].move_list, n.end, 0));
+  threads[0].stop = 0;
+  EXPECT_EQ(alpha, -100);
+  EXPECT_EQ(best, -30001);
+}
+
+TEST_F(SplitPoints, AFullWindowSplitSearchesEveryRemainingMove) {
+  Node n(kMiddlegame);
+  int32_t alpha = -30000, beta = 30000, best = -30001;
+  uint32_t before = 0;
+  for (ST_MOVE_ENTRY* e = n.stack[1].move_list; e < n.end; e++) before += is_legal(&n.pos, e->move);
+  ASSERT_TRUE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 4 * ONE_PLY, 1,
+                    n.stack[1].move_list, n.end, 0));
+  EXPECT_GT(best, -30000);
+  EXPECT_LT(best, 30000);
+  EXPECT_EQ(alpha, best) << "an exact score inside the window";
+  EXPECT_EQ(split_points[0][0].moves, 1 + before) << "each move handed out exactly once";
+  EXPECT_TRUE(n.in_list(n.stack[1].pv[1]));
+  EXPECT_EQ(threads[0].stop.load(), 0);
+  EXPECT_TRUE(all_helpers_idle());
+}
+
+}  // namespace
