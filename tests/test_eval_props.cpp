@@ -148,6 +148,51 @@ TEST_F(EvalTest, CacheSizes) {
   EXPECT_EQ(eval_cache, nullptr);
 }
 
+// Allocation that refuses anything above a byte limit.
+size_t alloc_limit = 0;
+void* limited_calloc(size_t count, size_t size) {
+  return count * size > alloc_limit ? nullptr : std::calloc(count, size);
+}
+
+TEST_F(EvalTest, TablesFallBackWhenMemoryIsShort) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  int32_t info[4];
+  const int32_t want = cached_eval(fen, info);
+  void* (*saved)(size_t, size_t) = eval_table_alloc;
+  eval_table_alloc = limited_calloc;
+
+  // 8 MB asked, 3 MB to be had: the largest power of two that fits, 2 MB.
+  alloc_limit = 3u << 20;
+  search_params.STATIC_EVAL_CACHE = 1;
+  search_params.STATIC_EVAL_CACHE_SIZE = 8;
+  eval_cache_resize();
+  EXPECT_EQ(eval_cache_count, 131072u);
+  EXPECT_EQ(cached_eval(fen, info), want);
+  EXPECT_EQ(cached_eval(fen, info), want);
+  // The same size asked again is not retried at every "go".
+  eval_cache_resize();
+  EXPECT_EQ(eval_cache_count, 131072u);
+  // Pawn tables: 3 MiB each asked, 1 MiB to be had: 16,384 entries of 48 bytes.
+  alloc_limit = 1u << 20;
+  alloc_pawn_tables(2);
+  EXPECT_EQ(pawn_table_entries(0), 16384u);
+  EXPECT_EQ(pawn_table_entries(1), 16384u);
+  EXPECT_EQ(cached_eval(fen, info, 1), want);
+
+  // Nothing to be had: no cache, and the small static pawn tables.
+  alloc_limit = 0;
+  search_params.STATIC_EVAL_CACHE_SIZE = 1;
+  eval_cache_resize();
+  EXPECT_EQ(eval_cache_count, 0u);
+  alloc_pawn_tables(2);
+  EXPECT_GT(pawn_table_entries(0), 0u);
+  EXPECT_EQ(cached_eval(fen, info), want);
+
+  eval_table_alloc = saved;
+  eval_cache_free();
+  alloc_pawn_tables(1);
+}
+
 TEST_F(EvalTest, CacheKeepsScoresUntilReallocated) {
   const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   int32_t info[4];

@@ -14,6 +14,8 @@
 #include "pst.h"
 #include "search_params.h"
 
+void* (*eval_table_alloc)(size_t count, size_t size) = std::calloc;
+
 ST_EVAL_CACHE_ENTRY* eval_cache = nullptr;
 uint32_t eval_cache_count = 0;
 
@@ -195,7 +197,7 @@ void eval_cache_resize() {
   eval_cache_wanted = (uint32_t)n;
   // When memory is short, a smaller cache is better than none.
   for (uint64_t entries = n; entries >= CACHE_FALLBACK_MIN; entries /= 2) {
-    if (void* mem = std::calloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
+    if (void* mem = eval_table_alloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
       eval_cache = static_cast<ST_EVAL_CACHE_ENTRY*>(mem);
       eval_cache_count = (uint32_t)entries;
       break;
