@@ -148,3 +148,42 @@ TEST_F(EvalTest, BlendByPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// What differs in the 12 revision: no endgame recognition, pawnless rule or
+// zero test, its own blend bound, opposite-bishop material and space base.
+TEST(EvalRevision, DrawScalesAndConstants) {
+  evaltest::init_tables();
+  evaltest::default_weights();
+  alloc_pawn_tables(1);
+  auto run = [](const char* fen, ST_EVAL_STATE* st) {
+    EXPECT_TRUE(set_position_from_fen(fen)) << fen;
+    int32_t info[4];
+    return evaluate_uncached(&current_position, info, 0, st);
+  };
+  ST_EVAL_STATE st;
+  // KR v KR: 48 each after recognition and the pawnless rule; 128 without them.
+  run("4k3/8/8/8/8/8/8/R3K2r w - - 0 1", &st);
+  EXPECT_EQ(st.draw_scale[WHITE], build::rev12 ? 128 : 48);
+  EXPECT_EQ(st.draw_scale[BLACK], build::rev12 ? 128 : 48);
+  // One bishop each on opposite colours and pawns: M is the bishops' sum
+  // (1,664, or 1,696 with bishops of 848): 64 in both revisions.
+  run("4k3/4bp2/8/8/8/8/2B1P3/4K3 w - - 0 1", &st);
+  EXPECT_EQ(st.M, 2 * build::bishop_value);
+  EXPECT_EQ(st.draw_scale[WHITE], 64);
+  EXPECT_EQ(st.draw_scale[BLACK], 64);
+  // Space after d4, e4: npm less the base, times 16, over 256.
+  const char* space_fen = "rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2";
+  run(space_fen, &st);
+  const int32_t space = ((2 * build::knight_value + 2 * build::bishop_value + 2 * 1280 + 2560) -
+                         (build::rev12 ? 4688 : 4672)) * 16 / 256;
+  EXPECT_EQ(st.space[WHITE], space);
+  // Its weight: the 12 revision always counts it 0.
+  const int32_t mg = st.mg;
+  search_params.SPACE = 0;
+  run(space_fen, &st);
+  EXPECT_EQ(mg - st.mg, build::rev12 ? 0 : -space);  // black to move
+}
+
+}  // namespace
