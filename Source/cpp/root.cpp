@@ -27,7 +27,9 @@ constexpr int MOVE_BUFFER_SIZE = 2048;
 
 ST_POSITION root_position;
 ST_SEARCH_PLY root_stack[MAX_PLY];
-ST_MOVE_ENTRY root_buffer[MOVE_BUFFER_SIZE];
+// Room for one more full list beyond the buffer, since a node stops
+// generating only when a list might not fit.
+ST_MOVE_ENTRY root_buffer[MOVE_BUFFER_SIZE + MAX_MOVES];
 int32_t best_move_changes[MAX_ITERATIONS + 1];
 
 // The searchmoves entry, when the list names it, as generated (with its
@@ -104,7 +106,7 @@ void search_root(const T_MOVE* searchmoves) {
   *pos = current_position;
   ST_SEARCH_PLY* stack = root_stack;
   stack[0].move_list = root_buffer;
-  threads[0].move_list_limit = root_buffer + MOVE_BUFFER_SIZE;
+  threads[0].move_list_limit = root_buffer + MOVE_BUFFER_SIZE + MAX_MOVES;
 
   history_clear();
   for (int p = 0; p < 2; p++) stack[p].killer1 = stack[p].killer2 = stack[p].mate_killer = MOVE_NONE;

@@ -18,8 +18,9 @@ extern uint32_t start_time;
 extern T_MOVE best_move;
 extern T_MOVE ponder_move;
 
-// Nodes between input polls (the poll counter is shared by all threads and
-// read-modify-written atomically, so counts never move backwards).
+// Nodes between input polls. The poll counter is shared by all threads and
+// only grows by atomic additions (helpers add theirs in small batches), so a
+// count never moves backwards; thread 0 resets it at each poll.
 constexpr uint32_t DEFAULT_POLL_INTERVAL = 20000;
 extern std::atomic<uint32_t>& poll_count;
 extern uint32_t poll_interval;
