@@ -3,7 +3,7 @@
 #include "position.h"
 
 // Everything that depends on the pawns alone, for one pawn formation.
-struct ST_PAWN_ENTRY {
+struct alignas(8) ST_PAWN_ENTRY {
   uint64_t pawn_key;
   int16_t structure_mg[2];
   int16_t structure_eg[2];

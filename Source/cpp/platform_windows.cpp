@@ -114,3 +114,22 @@ int32_t input_available() {
   if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) return 1;
   return (int32_t)available;
 }
+
+// --- Standard streams, line input and command-word compares.
+
+#include <cstdio>
+#include <cstring>
+
+void platform_init_streams() {
+  std::setbuf(stdout, nullptr);
+  std::setbuf(stdin, nullptr);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+// stdin is a text stream here, so the runtime already turns CR LF into LF.
+bool platform_read_line(char* buf, size_t size) {
+  return std::fgets(buf, (int)size, stdin) != nullptr;
+}
+
+int strnicmp_ascii(const char* a, const char* b, size_t n) { return _strnicmp(a, b, n); }
