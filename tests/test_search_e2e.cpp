@@ -127,8 +127,11 @@ std::string masked(const std::string& line) {
 }
 
 TEST(SearchTranscript, BareKingsCountOneNodePerIteration) {
-  // Three root moves, each a draw by material at once: the first iteration
-  // counts the three first-score nodes and the root, later ones the root only.
+  // Three root moves, each a draw by material at once. Each line is printed
+  // after the first root move of its iteration. Before it: the three
+  // first-score nodes, then one root node per iteration; the earlier revision
+  // also counts every ply-1 node it enters (two for the first move, which is
+  // searched twice, one for each other move).
   Engine eng;
   Lines lines = eng.search("fen 7k/8/8/8/8/8/8/K7 w - - 0 1", "go depth 5");
   Lines info = search_lines(lines);
@@ -136,7 +139,8 @@ TEST(SearchTranscript, BareKingsCountOneNodePerIteration) {
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(std::to_string(i + 2), field(info[i], "depth"));
     EXPECT_EQ("0", field(info[i], "cp"));
-    EXPECT_EQ(std::to_string(4 + i), field(info[i], "nodes"));
+    int nodes = build::count_node_first ? 6 + 5 * i : 4 + i;
+    EXPECT_EQ(std::to_string(nodes), field(info[i], "nodes"));
     EXPECT_EQ(1u, pv_of(info[i]).size());
   }
   EXPECT_EQ("bestmove " + pv_of(info[3])[0] + " ", lines.back());

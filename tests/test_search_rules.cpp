@@ -73,7 +73,7 @@ TEST_F(SearchRules, MoveGain) {
 
   // Black to move uses the black codes.
   p = from_fen("4k3/8/8/4b3/8/2N5/8/4K3 b - - 0 1");
-  EXPECT_EQ(864 + pst[W_KNIGHT][sq("c3")] - pst[B_BISHOP][sq("e5")] + pst[B_BISHOP][sq("c3")],
+  EXPECT_EQ(build::knight_value + pst[W_KNIGHT][sq("c3")] - pst[B_BISHOP][sq("e5")] + pst[B_BISHOP][sq("c3")],
             move_gain(&p, mv("e5", "c3", BISHOP, KNIGHT)));
 }
 
