@@ -1,7 +1,12 @@
-// The time budget of a "go".
+// The time budget of a "go" and the node counters.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "search_control.h"
+#include "search_stack.h"
+#include "threads.h"
 
 namespace {
 
@@ -43,11 +48,6 @@ TEST(TimeBudget, Table) {
 
 }  // namespace
 
-#include <thread>
-#include <vector>
-
-#include "search_stack.h"
-#include "threads.h"
 
 namespace {
 

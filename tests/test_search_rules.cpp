@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "fen.h"
+#include "hash.h"
 #include "keys.h"
 #include "order.h"
 #include "position.h"
 #include "pst.h"
 #include "search.h"
+#include "search_control.h"
 #include "search_params.h"
 
 namespace {
@@ -335,6 +337,47 @@ TEST(SearchLine, UpdatePv) {
   stack[3].pv[3] = MOVE_NONE;
   update_pv(stack, 2);
   EXPECT_EQ(MOVE_NONE, stack[2].pv[3]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RootOrder, Comparisons) {
+  auto rm = [](T_MOVE m, int32_t q, int32_t score, uint32_t bound, uint32_t it, uint64_t nodes) {
+    ST_ROOT_MOVE r{};
+    r.move = m;
+    r.qscore = q;
+    r.score = score;
+    r.bound = bound;
+    r.iteration = it;
+    r.nodes_last = nodes;
+    return r;
+  };
+  // First iteration: by quiescence score, the best line's move ahead of all.
+  best_line[0] = MOVE_NONE;
+  ST_ROOT_MOVE a = rm(0x20001, 50, 0, 0, 0, 0), b = rm(0x20002, 40, 0, 0, 0, 0), c = rm(0x20003, 50, 0, 0, 0, 0);
+  EXPECT_LT(cmp_root_by_qscore(&a, &b), 0);
+  EXPECT_GT(cmp_root_by_qscore(&b, &a), 0);
+  EXPECT_GT(cmp_root_by_qscore(&a, &c), 0);  // never equal: the other goes first
+  EXPECT_GT(cmp_root_by_qscore(&c, &a), 0);
+  best_line[0] = b.move;
+  EXPECT_GT(cmp_root_by_qscore(&a, &b), 0);
+  EXPECT_LT(cmp_root_by_qscore(&b, &a), 0);
+  best_line[0] = MOVE_NONE;
+
+  // Later iterations: exact scores of the newer iteration, then score, then effort.
+  ST_ROOT_MOVE exact_new = rm(0x20001, 0, 10, BOUND_EXACT, 5, 100);
+  ST_ROOT_MOVE low_new = rm(0x20002, 0, -INFINITE_SCORE, BOUND_UPPER, 5, 900);
+  ST_ROOT_MOVE exact_old = rm(0x20003, 0, 90, BOUND_EXACT, 4, 50);
+  ST_ROOT_MOVE low_new_small = rm(0x20004, 0, -INFINITE_SCORE, BOUND_UPPER, 5, 10);
+  EXPECT_LT(cmp_root_by_score(&exact_new, &exact_old), 0);
+  EXPECT_GT(cmp_root_by_score(&exact_old, &exact_new), 0);
+  EXPECT_LT(cmp_root_by_score(&exact_new, &low_new), 0);
+  EXPECT_LT(cmp_root_by_score(&exact_old, &low_new), 0);  // an older iteration but a higher score
+  EXPECT_LT(cmp_root_by_score(&low_new, &low_new_small), 0);
+  EXPECT_GT(cmp_root_by_score(&low_new_small, &low_new), 0);
+  EXPECT_GT(cmp_root_by_score(&low_new, &low_new), 0);
 }
 
 }  // namespace
