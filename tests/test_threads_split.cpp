@@ -83,6 +83,7 @@ class SplitPoints : public ::testing::Test {
   void TearDown() override {
     search_state = STATE_IDLE;
     for (auto& t : threads) t.stop = 0;
+    threads[0].split_point = nullptr;
   }
   // Bounded wait until every helper is idle with no work pending: none was lost.
   static bool all_helpers_idle() {
