@@ -16,21 +16,12 @@
 #include "search_control.h"
 #include "search_params.h"
 #include "split_point.h"
+#include "test_support.h"
 #include "threads.h"
 
 namespace {
 
 constexpr int kCpus = 4;
-
-// The engine's start-up, once per test program, whoever asks first.
-void ensure_engine_started() {
-  if (options.count == 0) {
-    engine_init();
-  } else if (!threads[1].running.load()) {
-    init_split_locks();
-    init_threads();
-  }
-}
 
 // A node at ply 1, after the first generated move of the position, with its
 // move list generated and scored, ready to be split after one move.
@@ -70,7 +61,7 @@ struct Node {
 class SplitPoints : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensure_engine_started();
+    ensure_engine_init();
     cOptions::set_value(options.find("Max CPUs"), std::to_string(kCpus).c_str());
     apply_options(WHITE);
     search_state = STATE_SEARCHING;
