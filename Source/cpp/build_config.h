@@ -67,6 +67,8 @@ constexpr bool setoption_echo = !rev12;
 // No endgame recognition, pawnless draw rule or both-scales-zero shortcut.
 constexpr bool endgame_recognition = !rev12;
 constexpr bool mersenne_keys = rev12;
+// The earlier revision leaves the book files open at "quit".
+constexpr bool close_book_at_quit = !rev12;
 
 }  // namespace build
 

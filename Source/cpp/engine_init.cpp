@@ -32,7 +32,7 @@ void engine_init() {
 }
 
 void engine_shutdown() {
-  ctg_close_files();
+  if (build::close_book_at_quit) ctg_close_files();
   stop_threads();
   destroy_thread_locks();
   hash_free();
