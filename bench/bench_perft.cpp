@@ -2,6 +2,7 @@
 // node, legal moves counted at the last ply), and the generators alone.
 #include <benchmark/benchmark.h>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "keys.h"
 #include "movegen.h"
@@ -16,11 +17,7 @@ constexpr const char* STARTPOS = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 
 ST_POSITION setup(const char* fen) {
   static bool tables = [] {
-    init_popcount_and_ranks();
-    init_zobrist();
-    init_black_pst();
-    init_attack_table();
-    init_distance_table();
+    init_static_tables();
     return true;
   }();
   (void)tables;

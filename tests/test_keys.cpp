@@ -8,6 +8,7 @@
 // en-passant key, the castling key and, for black to move, the side key.
 #include <gtest/gtest.h>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "keys.h"
 #include "movegen.h"
@@ -18,11 +19,7 @@ namespace {
 
 struct Keys : ::testing::Test {
   static void SetUpTestSuite() {
-    init_popcount_and_ranks();
-    init_zobrist();
-    init_black_pst();
-    init_attack_table();
-    init_distance_table();
+    init_static_tables();
   }
   // Plays coordinate moves on current_position.
   static void play(std::initializer_list<const char*> moves) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "keys.h"
 #include "movegen.h"
@@ -59,11 +60,7 @@ T_MOVE find_move(const char* t) {
 
 struct MoveGen : ::testing::Test {
   static void SetUpTestSuite() {
-    init_popcount_and_ranks();
-    init_zobrist();
-    init_black_pst();
-    init_attack_table();
-    init_distance_table();
+    init_static_tables();
   }
   void set(const char* fen) { ASSERT_TRUE(set_position_from_fen(fen)) << fen; }
 };

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "order.h"
 
@@ -64,9 +65,7 @@ class Ordering : public ::testing::Test {
  protected:
   static constexpr int PLY = 2;
   static void SetUpTestSuite() {
-    init_popcount_and_ranks();
-    init_attack_table();
-    init_distance_table();
+    init_static_tables();
   }
   void SetUp() override {
     ASSERT_TRUE(set_position_from_fen(FIXTURE));

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "harness.h"
 #include "keys.h"
@@ -24,14 +25,7 @@ using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 
 void init_tables() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  init_popcount_and_ranks();
-  init_zobrist();
-  init_black_pst();
-  init_attack_table();
-  init_distance_table();
+  init_static_tables();
 }
 
 bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "hash.h"
 #include "keys.h"
@@ -16,14 +17,7 @@
 namespace {
 
 void init_tables() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  init_popcount_and_ranks();
-  init_zobrist();
-  init_black_pst();
-  init_attack_table();
-  init_distance_table();
+  init_static_tables();
 }
 
 int sq(const char* s) { return make_square(s[0] - 'a', s[1] - '1'); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "keys.h"
 #include "position.h"
@@ -15,11 +16,7 @@ namespace {
 
 struct Exchange : ::testing::Test {
   static void SetUpTestSuite() {
-    init_popcount_and_ranks();
-    init_zobrist();
-    init_black_pst();
-    init_attack_table();
-    init_distance_table();
+    init_static_tables();
   }
 };
 

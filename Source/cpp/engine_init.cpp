@@ -13,9 +13,12 @@
 #include "pst.h"
 #include "threads.h"
 
-void engine_init() {
-  init_split_locks();
-  init_threads();
+void init_static_tables() {
+  // The key generator's state moves on with every fill, so the tables are
+  // built once per process whoever asks first.
+  static bool built = false;
+  if (built) return;
+  built = true;
   init_popcount_and_ranks();
   static const uint32_t mt_seed[4] = {291, 564, 837, 1110};
   mt_init_by_array(mt_seed, 4);
@@ -23,6 +26,12 @@ void engine_init() {
   init_black_pst();
   init_attack_table();
   init_distance_table();
+}
+
+void engine_init() {
+  init_split_locks();
+  init_threads();
+  init_static_tables();
   hash_resize(32);
   init_king_zone_tables();
   register_search_parameters();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_init.h"
 #include "fen.h"
 #include "keys.h"
 #include "movegen.h"
@@ -220,11 +221,7 @@ int main(int argc, char** argv) {
     if (!in) { std::fprintf(stderr, "perft: cannot open %s\n", file); return 2; }
   }
 
-  init_popcount_and_ranks();
-  init_zobrist();
-  init_black_pst();
-  init_attack_table();
-  init_distance_table();
+  init_static_tables();
 
   char line[4096];
   int lineno = 0, positions = 0, depths = 0, mismatches = 0;
