@@ -148,6 +148,17 @@ TEST_F(SplitPoints, AFullWindowSplitSearchesEveryRemainingMove) {
   EXPECT_LT(best, 30000);
   EXPECT_EQ(alpha, best) << "an exact score inside the window";
   EXPECT_EQ(split_points[0][0].moves, 1 + before) << "each move handed out exactly once";
+  // Every participant's copies are its own: the position's self pointers aim
+  // into the copy, and no list pointer of the stack copy leads back into the
+  // master's buffers.
+  const ST_SPLIT_POINT& sp = split_points[0][0];
+  for (int k = 0; k < kCpus; k++) {
+    const ST_POSITION& p = sp.positions[k];
+    EXPECT_EQ(p.board, &p.squares[64]) << k;
+    EXPECT_EQ(p.pawn_files_ptr[1], &p.pawn_files[1][4]) << k;
+    for (int ply = 0; ply <= 1; ply++) EXPECT_EQ(sp.stacks[k][ply].move_list, nullptr) << k;
+    EXPECT_EQ(sp.stacks[k][2].move_list, sp.move_buffers[k]) << k;
+  }
   EXPECT_TRUE(n.in_list(n.stack[1].pv[1]));
   EXPECT_EQ(threads[0].stop.load(), 0);
   EXPECT_TRUE(all_helpers_idle());
