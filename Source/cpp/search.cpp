@@ -14,6 +14,10 @@
 namespace {
 
 constexpr int MAX_TRIED_MOVES = 256;
+// A skipped move counts as no better than alpha. While alpha is still a mated
+// score that would turn the moves tried so far, all of them mated, into a mate
+// the skipped moves never proved.
+constexpr int32_t MATED_BOUND = -29800;
 
 inline bool must_stop(int thread) {
   return search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread);
@@ -233,7 +237,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
           !(move_piece(m) == PAWN && relative_rank[s][move_to(m)] >= 5)) {
         int32_t g = move_gain(pos, m) + ss->static_eval;
         if ((depth < 3 * ONE_PLY && g < alpha - margin2) || (depth < 2 * ONE_PLY && g < alpha - margin1) ||
-            (count >= 2 && history_prune(pos, m))) {
+            (count >= 2 && alpha > MATED_BOUND && history_prune(pos, m))) {
           if (alpha >= beta) break;
           continue;
         }
