@@ -70,3 +70,17 @@ TEST(SearchGames, PruningInventsNoMateBehindAMatedFirstReply) {
   for (const std::string& l : search_lines(fen, "go depth 4 searchmoves f7c7"))
     EXPECT_NE("2", field(l, "mate")) << l;
 }
+
+// Black: Kb6 with two moves; white: Ke5, Qc5, Rh8, Pd4. Kb7 is mated in two,
+// Ka6 holds out for three (a referee engine agrees). Mate scores kept in the
+// table as counted from the root came back at other plies with a distance two
+// plies short, so Ka6 looked as bad as Kb7 and Kb7 was played as "mate -2".
+TEST(SearchGames, TableKeepsMateDistancesAcrossPlies) {
+  const std::string fen = "fen 7R/8/1k6/2Q1K3/3P4/8/8/8 b - - 2 62";
+  for (const char* go : {"go depth 4", "go depth 6"}) {
+    Lines info = search_lines(fen, go);
+    ASSERT_FALSE(info.empty()) << go;
+    EXPECT_EQ("-3", field(info.back(), "mate")) << go << ": " << info.back();
+    EXPECT_EQ("b6a6", first_pv_move(info.back())) << go;
+  }
+}

@@ -39,6 +39,7 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   if (use_table) {
     ST_HASH_PROBE probe;
     if (hash_probe(pos, &probe)) {
+      probe.score = score_from_table(probe.score, ply);
       table_move = probe.move;
       if (probe.depth >= 0) {
         if ((probe.bound & BOUND_LOWER) && probe.score > alpha) alpha = probe.score;
@@ -153,11 +154,11 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   if (search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread)) return 0;
   if (use_table) {
     if (best >= beta)
-      hash_store(pos, best, 0, ss->pv[ply], BOUND_LOWER, 0);
+      hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_LOWER, 0);
     else if (alpha == alpha_in)
-      hash_store(pos, best, 0, 0, BOUND_UPPER, 0);
+      hash_store(pos, score_to_table(best, ply), 0, 0, BOUND_UPPER, 0);
     else
-      hash_store(pos, best, 0, ss->pv[ply], BOUND_EXACT, 0);
+      hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_EXACT, 0);
   }
   return alpha;
 }

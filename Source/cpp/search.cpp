@@ -92,6 +92,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   bool null_ok = null_allowed;
   ST_HASH_PROBE probe;
   if (hash_probe(pos, &probe)) {
+    probe.score = score_from_table(probe.score, ply);
     table_move = probe.move;
     mate_threat = probe.mate_threat;
     if ((probe.bound & BOUND_UPPER) && probe.score < beta) null_ok = false;
@@ -287,7 +288,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
 
   if (best >= beta) {
     T_MOVE cut = ss->pv[ply];
-    hash_store(pos, best, depth, cut, BOUND_LOWER, mate_threat);
+    hash_store(pos, score_to_table(best, ply), depth, cut, BOUND_LOWER, mate_threat);
     if (cut > MOVE_NONE && !captures_or_promotes(cut)) {
       relaxed_increment(reduction_entry(pos->board[move_from(cut)], move_to(cut)).cutoffs);
       uint32_t n = count - 1 < MAX_TRIED_MOVES ? count - 1 : MAX_TRIED_MOVES;
@@ -298,9 +299,9 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
       }
     }
   } else if (alpha == alpha_in) {
-    hash_store(pos, best, depth, 0, BOUND_UPPER, mate_threat);
+    hash_store(pos, score_to_table(best, ply), depth, 0, BOUND_UPPER, mate_threat);
   } else {
-    hash_store(pos, best, depth, ss->pv[ply], BOUND_EXACT, mate_threat);
+    hash_store(pos, score_to_table(best, ply), depth, ss->pv[ply], BOUND_EXACT, mate_threat);
   }
   return alpha;
 }
