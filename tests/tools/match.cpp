@@ -367,7 +367,7 @@ bool mated_within(int n) {
 
 // Checks the final principal variation of a move: every move legal and a
 // claimed mate delivered when the line is long enough to show it.
-void check_pv(const Search& s, const std::string& who, GameResult& g) {
+void check_pv(const Search& s, const std::string& who, const std::string& where, GameResult& g) {
   if (s.pv.empty()) return;
   ST_POSITION saved = current_position;
   size_t played = 0;
@@ -375,7 +375,8 @@ void check_pv(const Search& s, const std::string& who, GameResult& g) {
   for (const std::string& t : s.pv) {
     T_MOVE m = legal_move_from_text(t);
     if (!m) {
-      g.faults.push_back(fmt("%s: illegal move %s at ply %zu of its pv", who.c_str(), t.c_str(), played + 1));
+      g.faults.push_back(fmt("%s: illegal move %s at ply %zu of its pv", who.c_str(), t.c_str(), played + 1) +
+                         " in " + where);
       bad = true;
       break;
     }
@@ -389,14 +390,15 @@ void check_pv(const Search& s, const std::string& who, GameResult& g) {
       Legal l = legal_moves();
       if (!(l.moves.empty() && l.in_check))
         g.faults.push_back(fmt("%s: score mate %d but its pv of %zu moves does not mate", who.c_str(),
-                               s.score, played));
+                               s.score, played) + " in " + where);
     }
   }
   current_position = saved;
   // Short mates are proved or refuted by a full search of their own.
   if (!bad && s.score_kind == "mate" && s.score != 0 && s.score >= -2 && s.score <= 2) {
     bool ok = s.score > 0 ? mates_within(s.score) : mated_within(-s.score);
-    if (!ok) g.faults.push_back(fmt("%s: score mate %d, but there is no such mate", who.c_str(), s.score));
+    if (!ok)
+      g.faults.push_back(fmt("%s: score mate %d, but there is no such mate", who.c_str(), s.score) + " in " + where);
   }
   if (!bad && s.score_kind == "cp" && (s.score > 5000 || s.score < -5000))
     g.notes.push_back(fmt("%s: score cp %d", who.c_str(), s.score));
@@ -575,7 +577,7 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
       finish(side ^ 1, "hang");
       break;
     }
-    check_pv(s, me->name, g);
+    check_pv(s, me->name, position_command(fen, moves), g);
     if (used > clock[side] + o.margin_ms) {
       g.faults.push_back(fmt("%s: lost on time at ply %zu (used %lld ms, clock %lld ms)", me->name.c_str(),
                              moves.size(), (long long)used, (long long)clock[side]));
