@@ -28,9 +28,14 @@ TEST(TimeBudget, Table) {
       {60000, 0, 0, true, 1875, 7500},          // "Ponder" adds a quarter
       {1000, 0, 1, true, 500, 500},             // ... capped at the hard limit
       {0, 0, 0, false, 0, 0},                   // "go" without any limit
-      // Absurd values stay harmless.
-      {0xffffffffu, 0, 0x80000000u, false, 53687091, 268435455},
-      {0xffffffffu, 0xffffffffu, 0, false, 1932735233, 1932735233},
+      // Negative clocks (sent as "wtime -1", read wrapped) plan no time.
+      {0xffffffffu, 0, 0x80000000u, false, 0, 0},
+      {0xffffffffu, 0xffffffffu, 0, false, -1, 0},
+      {(uint32_t)-50, 100, 0, false, 99, 0},
+      {(uint32_t)-5000, 0, 0, false, -125, -625},
+      {(uint32_t)-5000, 0, 30, false, -250, -1666},
+      // The largest clock keeps its sums in range.
+      {0x7fffffffu, 0x7fffffffu, 0, false, 1932735233, 1932735233},
       // An increment above the clock never plans past the clock.
       {1000, 5000, 0, false, 850, 850},
       {100, 1000, 0, false, 40, 40},

@@ -84,3 +84,22 @@ TEST(SearchGames, TableKeepsMateDistancesAcrossPlies) {
     EXPECT_EQ("b6a6", first_pv_move(info.back())) << go;
   }
 }
+
+// A clock already overdrawn arrives as a negative number ("wtime -50"). Read
+// unsigned it looked like weeks of time and the search never ended by itself.
+TEST(SearchGames, NegativeClockAnswersAtOnce) {
+  EngineProcess e;
+  e.send("setoption name OwnBook value false");
+  e.send("setoption name Max CPUs value 1");
+  for (const char* go : {"go wtime -50 btime 1000 winc 100 binc 100", "go wtime -1 btime -1"}) {
+    e.send("position startpos");
+    e.send(go);
+    bool found = false;
+    e.read_until("bestmove", &found, 5000);
+    EXPECT_TRUE(found) << go;
+    if (!found) {
+      e.send("stop");
+      e.read_until("bestmove", nullptr, 5000);
+    }
+  }
+}

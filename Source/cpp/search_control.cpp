@@ -63,10 +63,11 @@ void reset_node_counts() {
 int32_t elapsed_ms() { return (int32_t)(now_ms() - start_time); }
 
 ST_TIME_BUDGET compute_time_budget(uint32_t time_u, uint32_t inc_u, uint32_t movestogo_u, bool ponder_option) {
-  // Clock values beyond 2^31 ms (24 days) are read as that much; a move count
-  // beyond it counts as a game without one. Sums are formed in 64 bits.
+  // Clock values are signed: "wtime -50" arrives wrapped and means an overdrawn
+  // clock, so it must plan no time at all. A move count beyond 2^31 counts as a
+  // game without one. Sums are formed in 64 bits.
   const int64_t top = INT32_MAX;
-  int64_t time = time_u > top ? top : time_u, inc = inc_u > top ? top : inc_u;
+  int64_t time = (int32_t)time_u, inc = (int32_t)inc_u;
   int64_t mtg = movestogo_u > top ? 0 : movestogo_u;
   int64_t target, max;
   if (mtg == 0 && inc != 0) {
