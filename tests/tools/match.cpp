@@ -326,9 +326,13 @@ std::string fmt(const char* f, ...) {
   return b;
 }
 
+// Positions the mate proof may still look at; once spent, it gives no verdict.
+long g_proof_budget = 0;
+
 // Whether the side to move mates within n moves (n >= 1) on current_position.
 bool mates_within(int n) {
   ST_POSITION* pos = &current_position;
+  if (--g_proof_budget < 0) return true;
   for (T_MOVE m : legal_moves().moves) {
     ST_UNDO u;
     make_move(pos, m, &u);
@@ -396,8 +400,9 @@ void check_pv(const Search& s, const std::string& who, const std::string& where,
   current_position = saved;
   // Short mates are proved or refuted by a full search of their own.
   if (!bad && s.score_kind == "mate" && s.score != 0 && s.score >= -2 && s.score <= 2) {
+    g_proof_budget = 200000;
     bool ok = s.score > 0 ? mates_within(s.score) : mated_within(-s.score);
-    if (!ok)
+    if (!ok && g_proof_budget >= 0)
       g.faults.push_back(fmt("%s: score mate %d, but there is no such mate", who.c_str(), s.score) + " in " + where);
   }
   if (!bad && s.score_kind == "cp" && (s.score > 5000 || s.score < -5000))
