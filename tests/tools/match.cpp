@@ -70,6 +70,7 @@ struct Engine {
   std::vector<std::pair<std::string, std::string>> options;
   bool ponder = false;
 
+  std::string dir;  // scratch working directory, removed when empty at the end
   int pid = -1, to = -1, from = -1;
   std::string buf;
   bool eof = false;
@@ -80,8 +81,9 @@ struct Engine {
 
   bool start() {
     char tmpl[] = "/tmp/zemba-match-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return false;
+    if (!mkdtemp(tmpl)) return false;
+    remove_dir();
+    dir = tmpl;
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return false;
     pid = fork();
@@ -93,7 +95,7 @@ struct Engine {
       close(in_pipe[1]);
       close(out_pipe[0]);
       close(out_pipe[1]);
-      if (chdir(dir) != 0) _exit(126);
+      if (chdir(dir.c_str()) != 0) _exit(126);
       execl(path.c_str(), path.c_str(), (char*)nullptr);
       _exit(127);
     }
@@ -179,6 +181,11 @@ struct Engine {
     close_fds();
   }
 
+  void remove_dir() {
+    if (!dir.empty()) rmdir(dir.c_str());
+    dir.clear();
+  }
+
   void close_fds() {
     if (to >= 0) close(to);
     if (from >= 0) close(from);
@@ -203,6 +210,7 @@ struct Engine {
     int code = reap(5000);
     if (code == -2) kill_hard();
     close_fds();
+    remove_dir();
     pid = -1;
     return code;
   }
