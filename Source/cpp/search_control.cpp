@@ -228,6 +228,13 @@ void check_time_and_report() {
 
 constexpr uint32_t HELPER_POLL_BATCH = 256;
 
+void poll_if_due() {
+  if ((int32_t)poll_count.load(std::memory_order_relaxed) < (int32_t)poll_interval) return;
+  if (search_state.load(std::memory_order_relaxed) != STATE_STOP) poll_input();
+  check_time_and_report();
+  poll_count.store(0, std::memory_order_relaxed);
+}
+
 void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread) {
   std::atomic<uint64_t>& own = threads[thread].nodes;
   const uint64_t mine = own.load(std::memory_order_relaxed) + 1;
@@ -237,11 +244,9 @@ void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread) {
   if (thread != 0) {
     if ((mine & (HELPER_POLL_BATCH - 1)) == 0)
       poll_count.fetch_add(HELPER_POLL_BATCH, std::memory_order_relaxed);
-  } else if ((int32_t)(poll_count.fetch_add(1, std::memory_order_relaxed) + 1) >=
-             (int32_t)poll_interval) {
-    if (search_state.load(std::memory_order_relaxed) != STATE_STOP) poll_input();
-    check_time_and_report();
-    poll_count.store(0, std::memory_order_relaxed);
+  } else {
+    poll_count.fetch_add(1, std::memory_order_relaxed);
+    poll_if_due();
   }
   ST_SEARCH_PLY* ss = &stack[ply];
   ss->recapture = 0;

@@ -56,6 +56,10 @@ void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, 
 void on_ponderhit();
 // Thread 0 only: the progress line about once a second and the limits.
 void check_time_and_report();
+// Thread 0: the input poll and the clock test once the shared poll counter has
+// reached the poll interval. Called at its own nodes and while it waits for
+// helpers at one of its split points, so that their nodes are timed too.
+void poll_if_due();
 // Bookkeeping of every node on entry: counts it, polls on thread 0, resets the
 // node's stack fields.
 void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread);

@@ -78,6 +78,9 @@ void idle_loop(int t, ST_SPLIT_POINT* wait_sp) {
       search_split_point(sp, t);
       self.idle.store(1, std::memory_order_release);
     } else {
+      // The main thread keeps reading input and the clock while its helpers
+      // search below its split point.
+      if (t == 0 && wait_sp) poll_if_due();
       cpu_pause();
     }
   }
