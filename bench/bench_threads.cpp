@@ -8,6 +8,8 @@
 // before every position (outside the timed search) so that each count starts
 // from the same empty table.
 #include <benchmark/benchmark.h>
+
+#include "../tests/child_process.h"
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -61,23 +63,10 @@ int g_split_depth = 0;  // 0: the engine's default
 class Engine {
  public:
   Engine() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
     // A scratch directory keeps a stray configuration file or book out.
     if (!mkdtemp(dir_)) std::abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      if (chdir(dir_) == 0) execl(ZEMBA_ENGINE_PATH, ZEMBA_ENGINE_PATH, (char*)nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    pid_ = spawn_in_dir(ZEMBA_ENGINE_PATH, dir_, &to_, &from_);
+    if (pid_ < 0) std::abort();
   }
   ~Engine() {
     send("quit");

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,25 +28,8 @@ std::string make_scratch_dir() {
 
 EngineProcess::EngineProcess(const std::string& dir) : dir_(dir.empty() ? make_scratch_dir() : dir) {
   signal(SIGPIPE, SIG_IGN);
-  int in_pipe[2], out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    execl(ZEMBA_ENGINE_PATH, ZEMBA_ENGINE_PATH, (char*)nullptr);
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  to_child_ = in_pipe[1];
-  from_child_ = out_pipe[0];
+  pid_ = spawn_in_dir(ZEMBA_ENGINE_PATH, dir_.c_str(), &to_child_, &from_child_);
+  if (pid_ < 0) throw std::runtime_error("cannot start the engine");
 }
 
 EngineProcess::~EngineProcess() {

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "../child_process.h"
 #include "fen.h"
 #include "keys.h"
 #include "movegen.h"
@@ -84,25 +85,8 @@ struct Engine {
     if (!mkdtemp(tmpl)) return false;
     remove_dir();
     dir = tmpl;
-    int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return false;
-    pid = fork();
+    pid = spawn_in_dir(path.c_str(), dir.c_str(), &to, &from);
     if (pid < 0) return false;
-    if (pid == 0) {
-      dup2(in_pipe[0], 0);
-      dup2(out_pipe[1], 1);
-      close(in_pipe[0]);
-      close(in_pipe[1]);
-      close(out_pipe[0]);
-      close(out_pipe[1]);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      execl(path.c_str(), path.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    to = in_pipe[1];
-    from = out_pipe[0];
     buf.clear();
     eof = false;
     reaped = false;
