@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "engine_init.h"
-#include "eval.h"
-#include "fen.h"
-#include "pawns.h"
-#include "search_params.h"
+#include "uci/engine_init.h"
+#include "eval/eval.h"
+#include "core/fen.h"
+#include "eval/pawns.h"
+#include "search/search_params.h"
 
 namespace {
 

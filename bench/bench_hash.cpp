@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "hash.h"
+#include "search/hash.h"
 
 namespace {
 

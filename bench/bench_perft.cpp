@@ -2,13 +2,13 @@
 // node, legal moves counted at the last ply), and the generators alone.
 #include <benchmark/benchmark.h>
 
-#include "engine_init.h"
-#include "fen.h"
-#include "keys.h"
-#include "movegen.h"
-#include "position.h"
-#include "pst.h"
-#include "see.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
+#include "core/keys.h"
+#include "core/movegen.h"
+#include "core/position.h"
+#include "core/pst.h"
+#include "core/see.h"
 
 namespace {
 

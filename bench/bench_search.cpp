@@ -6,11 +6,11 @@
 
 #include <cstdio>
 
-#include "engine_init.h"
-#include "fen.h"
-#include "hash.h"
-#include "search_control.h"
-#include "uci.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
+#include "search/hash.h"
+#include "search/search_control.h"
+#include "uci/uci.h"
 
 namespace {
 

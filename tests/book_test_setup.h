@@ -1,9 +1,9 @@
 // Start-up tables the book tests need, built once.
 #pragma once
-#include "engine_init.h"
-#include "keys.h"
-#include "position.h"
-#include "pst.h"
+#include "uci/engine_init.h"
+#include "core/keys.h"
+#include "core/position.h"
+#include "core/pst.h"
 
 namespace booktest {
 inline void init_tables() {

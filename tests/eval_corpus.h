@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fen.h"
-#include "movegen.h"
-#include "position.h"
+#include "core/fen.h"
+#include "core/movegen.h"
+#include "core/position.h"
 
 namespace evaltest {
 

@@ -3,15 +3,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "eval.h"
-#include "eval_terms.h"
-#include "fen.h"
-#include "keys.h"
-#include "king_safety.h"
-#include "pawns.h"
-#include "position.h"
-#include "pst.h"
-#include "search_params.h"
+#include "eval/eval.h"
+#include "eval/eval_terms.h"
+#include "core/fen.h"
+#include "core/keys.h"
+#include "eval/king_safety.h"
+#include "eval/pawns.h"
+#include "core/position.h"
+#include "core/pst.h"
+#include "search/search_params.h"
 #include "test_support.h"
 
 namespace evaltest {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "position.h"
+#include "core/position.h"
 #include "test_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "book/bookctg.h"
 #include "book_test_setup.h"
 #include "book_test_util.h"
-#include "fen.h"
+#include "core/fen.h"
 #include "harness.h"
-#include "movegen.h"
+#include "core/movegen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "book/bookctg.h"
 #include "book_test_setup.h"
 #include "book_test_util.h"
-#include "fen.h"
+#include "core/fen.h"
 
 namespace {
 

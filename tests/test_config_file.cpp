@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "config_file.h"
+#include "uci/config_file.h"
 #include "harness.h"
 
 namespace {

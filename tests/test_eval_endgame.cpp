@@ -1,6 +1,6 @@
 // Endgame recognition: each rule with its scales, alone and after the
 // pawnless rule of the evaluation.
-#include "endgame.h"
+#include "eval/endgame.h"
 #include "eval_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Piece-square table: the mirrored black rows and the chain sum.
 #include <gtest/gtest.h>
 
-#include "fen.h"
-#include "position.h"
-#include "pst.h"
+#include "core/fen.h"
+#include "core/position.h"
+#include "core/pst.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "fen.h"
-#include "position.h"
+#include "core/fen.h"
+#include "core/position.h"
 #include "test_support.h"
-#include "uci.h"
+#include "uci/uci.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "hash.h"
-#include "types.h"
+#include "search/hash.h"
+#include "core/types.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "capture_stdout.h"
-#include "input.h"
-#include "platform.h"
-#include "search_control.h"
+#include "uci/input.h"
+#include "platform/platform.h"
+#include "search/search_control.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine_init.h"
-#include "fen.h"
-#include "keys.h"
-#include "movegen.h"
-#include "position.h"
-#include "pst.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
+#include "core/keys.h"
+#include "core/movegen.h"
+#include "core/position.h"
+#include "core/pst.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "capture_stdout.h"
 #include "harness.h"
-#include "options.h"
-#include "search_params.h"
+#include "uci/options.h"
+#include "search/search_params.h"
 #include "test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "engine_init.h"
-#include "fen.h"
-#include "order.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
+#include "search/order.h"
 
 namespace {
 

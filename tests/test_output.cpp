@@ -5,9 +5,9 @@
 #include <string>
 
 #include "capture_stdout.h"
-#include "output.h"
-#include "platform.h"
-#include "search_control.h"
+#include "uci/output.h"
+#include "platform/platform.h"
+#include "search/search_control.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "search_control.h"
-#include "search_stack.h"
-#include "threads.h"
+#include "search/search_control.h"
+#include "search/search_stack.h"
+#include "search/threads.h"
 
 namespace {
 

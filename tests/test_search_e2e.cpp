@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "engine_init.h"
-#include "fen.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
 #include "harness.h"
-#include "keys.h"
-#include "movegen.h"
-#include "output.h"
-#include "position.h"
-#include "pst.h"
+#include "core/keys.h"
+#include "core/movegen.h"
+#include "uci/output.h"
+#include "core/position.h"
+#include "core/pst.h"
 
 namespace {
 

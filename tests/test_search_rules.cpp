@@ -3,16 +3,16 @@
 
 #include <cstring>
 
-#include "engine_init.h"
-#include "fen.h"
-#include "hash.h"
-#include "keys.h"
-#include "order.h"
-#include "position.h"
-#include "pst.h"
-#include "search.h"
-#include "search_control.h"
-#include "search_params.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
+#include "search/hash.h"
+#include "core/keys.h"
+#include "search/order.h"
+#include "core/position.h"
+#include "core/pst.h"
+#include "search/search.h"
+#include "search/search_control.h"
+#include "search/search_params.h"
 
 namespace {
 

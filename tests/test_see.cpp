@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "engine_init.h"
-#include "fen.h"
-#include "keys.h"
-#include "position.h"
-#include "pst.h"
-#include "see.h"
+#include "uci/engine_init.h"
+#include "core/fen.h"
+#include "core/keys.h"
+#include "core/position.h"
+#include "core/pst.h"
+#include "core/see.h"
 
 namespace {
 

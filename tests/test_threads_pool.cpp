@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform.h"
-#include "search_control.h"
-#include "threads.h"
+#include "platform/platform.h"
+#include "search/search_control.h"
+#include "search/threads.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "capture_stdout.h"
-#include "fen.h"
-#include "movegen.h"
-#include "options.h"
+#include "core/fen.h"
+#include "core/movegen.h"
+#include "uci/options.h"
 #include "test_support.h"
-#include "uci.h"
+#include "uci/uci.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "capture_stdout.h"
-#include "fen.h"
+#include "core/fen.h"
 #include "harness.h"
-#include "movegen.h"
+#include "core/movegen.h"
 #include "test_support.h"
-#include "uci.h"
+#include "uci/uci.h"
 
 namespace {
 

@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "../child_process.h"
-#include "fen.h"
-#include "keys.h"
-#include "movegen.h"
-#include "output.h"
-#include "position.h"
-#include "pst.h"
+#include "core/fen.h"
+#include "core/keys.h"
+#include "core/movegen.h"
+#include "uci/output.h"
+#include "core/position.h"
+#include "core/pst.h"
 
 namespace {
 

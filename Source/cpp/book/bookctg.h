@@ -1,7 +1,7 @@
 // CTG opening book: the .ctg/.cto/.ctb files, the position signature and the
 // choice of a book move. Every failure is silent and means "no book move".
 #pragma once
-#include "position.h"
+#include "core/position.h"
 
 class cBook {
  public:

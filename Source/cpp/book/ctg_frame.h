@@ -1,7 +1,7 @@
 // The book frame: the book sees every position with the side to move playing
 // up the board as white, and reflected left to right in one rare case.
 #pragma once
-#include "position.h"
+#include "core/position.h"
 
 inline bool ctg_flip(const ST_POSITION* pos) { return pos->side == BLACK; }
 

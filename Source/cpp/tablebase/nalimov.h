@@ -2,7 +2,7 @@
 #pragma once
 #include <atomic>
 
-#include "position.h"
+#include "core/position.h"
 
 class cNalimov {
  public:

@@ -1,0 +1,27 @@
+// Zobrist key tables, their JSF64 generator and the MT19937 state.
+#pragma once
+#include "core/position.h"
+
+extern uint64_t zobrist_piece[14][64];  // row code - 1, 64-square number
+extern uint64_t ep_keys[64];            // entry 0 = no en-passant square
+extern uint64_t castle_keys[16];        // by castle_lost
+extern uint64_t side_key;
+
+inline uint64_t zkey(int code, int sq) { return zobrist_piece[code - 1][square_64(sq)]; }
+
+void init_zobrist();
+uint64_t compute_key();       // of current_position
+uint64_t compute_pawn_key();  // of current_position
+// The same from scratch for any record (used by the invariant checks).
+uint64_t position_key(const ST_POSITION* pos);
+uint64_t position_pawn_key(const ST_POSITION* pos);
+
+// JSF64 generator state behind the key tables (left where the fill stopped).
+extern uint64_t jsf_a, jsf_b, jsf_c, jsf_d;
+
+// MT19937 state: 624 words and the index of the next word to hand out
+// (625 until seeded).
+constexpr int MT_STATE_WORDS = 624;
+extern uint32_t mt_state[MT_STATE_WORDS];
+extern uint32_t mt_index;
+void mt_init_by_array(const uint32_t* key, int key_length = 4);

@@ -1,0 +1,36 @@
+// Move generation, make and unmake, attacks, checks and legality.
+#pragma once
+#include "core/position.h"
+
+struct ST_UNDO {
+  uint64_t key;
+  uint64_t pawn_key;
+  uint32_t ep_square;
+  uint32_t fifty;
+  uint32_t castle_lost;
+  uint32_t checkers;
+  uint32_t checker_sq[2];
+  uint32_t last_move;
+};
+
+class cMove {
+ public:
+  virtual ~cMove();
+};
+extern cMove move_generator;
+
+ST_MOVE_ENTRY* generate_moves(ST_POSITION* pos, ST_MOVE_ENTRY* list);
+ST_MOVE_ENTRY* generate_captures(ST_POSITION* pos, ST_MOVE_ENTRY* list);
+ST_MOVE_ENTRY* generate_evasions(ST_POSITION* pos, ST_MOVE_ENTRY* list);
+ST_MOVE_ENTRY* generate_quiet_checks(ST_POSITION* pos, ST_MOVE_ENTRY* list);
+
+void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo);
+void unmake_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo);
+bool is_legal(ST_POSITION* pos, T_MOVE move);
+bool gives_check(const ST_POSITION* pos, T_MOVE move);
+bool square_attacked(const ST_POSITION* pos, int sq, int colour);
+bool square_attacked_no_king(const ST_POSITION* pos, int sq, int colour);
+bool last_move_gives_check(const ST_POSITION* pos, T_MOVE last);
+uint32_t find_checkers(const ST_POSITION* pos, uint32_t* squares);
+int32_t pin_direction(const ST_POSITION* pos, int sq);
+int32_t discovery_direction(const ST_POSITION* pos, int sq);

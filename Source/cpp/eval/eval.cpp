@@ -1,0 +1,206 @@
+// The frame of the static evaluation: the cache, draw scales, weighting and
+// the middlegame/endgame blend. The terms themselves are in eval_terms.cpp,
+// pawns.cpp, king_safety.cpp and endgame.cpp.
+#include "eval/eval.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "build_config.h"
+#include "eval/endgame.h"
+#include "eval/eval_terms.h"
+#include "eval/king_safety.h"
+#include "eval/pawns.h"
+#include "core/pst.h"
+#include "search/search_params.h"
+
+void* (*eval_table_alloc)(size_t count, size_t size) = std::calloc;
+
+ST_EVAL_CACHE_ENTRY* eval_cache = nullptr;
+uint32_t eval_cache_count = 0;
+
+namespace {
+
+constexpr int32_t ENDGAME_BOUND = 6656;       // phase material at or below: pure endgame
+constexpr int32_t PROXIMITY_BOUND = 13696;    // below: king nearness to all pawns counts
+constexpr int32_t RECOGNITION_BOUND = 4672;   // total material at or below: recognise endings
+constexpr uint64_t TAG_MASK = (1ull << 48) - 1;
+constexpr uint32_t CACHE_MIN_ENTRIES = 65536;
+// Smallest table tried when memory is short.
+constexpr uint32_t CACHE_FALLBACK_MIN = 1024;
+
+// The entry count the options asked for: resizing compares against it, so a
+// table that had to be made smaller is not reallocated at every "go".
+uint32_t eval_cache_wanted = 0;
+
+constexpr int KING_ROW_END = 15;
+
+inline int32_t weigh(int32_t v, int32_t w) { return (v * w) / 128; }
+inline int square_colour(int sq) { return ((sq & 15) + (sq >> 4)) & 1; }
+
+}  // namespace
+
+int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thread, ST_EVAL_STATE* st) {
+  std::memset(st, 0, sizeof *st);
+  const int s = (int)pos->side, x = s ^ 1;
+  const int32_t* mat = pos->material;
+  st->pos = pos;
+  for (int c = 0; c < 2; c++) {
+    st->npm[c] = mat[c] - 256 * (int32_t)pos->count[c][PAWN];
+    st->unstoppable_steps[c] = 9;
+    st->draw_scale[c] = 128;
+  }
+  const int32_t M = st->M = st->npm[WHITE] + st->npm[BLACK];
+  const int32_t base = mat[s] - mat[x] + pos->pst[s] - pos->pst[x];
+  const ST_PAWN_ENTRY* pawns = st->pawns = evaluate_pawns(pos, thread);
+  int32_t* scale = st->draw_scale;
+
+  if (build::endgame_recognition) {
+    const int32_t total = mat[WHITE] + mat[BLACK];
+    // A lone pawn against a bare king is left to the terms.
+    if (total != 256) {
+      const bool recognised = total <= RECOGNITION_BOUND && recognize_endgame(pos, scale, pawns);
+      if (!recognised) {
+        for (int c = 0; c < 2; c++)
+          if (pos->count[c][PAWN] == 0 && mat[c] <= 3392 && st->npm[c] - st->npm[c ^ 1] <= 864)
+            scale[c] = 48;
+      }
+      if (scale[WHITE] == 0 && scale[BLACK] == 0) return 0;
+    }
+  }
+
+  const int ks = pos->king_square(s), kx = pos->king_square(x);
+  int32_t mg = base;
+  int32_t eg = base + pst[KING_ROW_END][ks] - pst[make_piece(s, KING)][ks] - pst[KING_ROW_END][kx] +
+               pst[make_piece(x, KING)][kx];
+
+  for (int c = 0; c < 2; c++) {
+    const int k = pos->king_square(c);
+    st->shelter[c] = shelter_at(pos, k, c);
+    st->shelter_short[c] =
+        pos->castle_lost >> (2 * c) & 1 ? st->shelter[c] : shelter_at(pos, c == WHITE ? 0x06 : 0x76, c);
+    st->shelter_long[c] =
+        pos->castle_lost >> (2 * c + 1) & 1 ? st->shelter[c] : shelter_at(pos, c == WHITE ? 0x02 : 0x72, c);
+  }
+  if (M < PROXIMITY_BOUND) eval_pawn_proximity(st);
+
+  for (int c = 0; c < 2; c++) eval_pieces(st, c);
+
+  for (int c = 0; c < 2; c++) {
+    eval_piece_summary(st, c);
+    if (M > ENDGAME_BOUND) {
+      st->king_safety[c] = evaluate_king_safety(pos, c, st->shelter[c], pawns->half_open[c ^ 1]);
+      const int kf = pos->king_square(c) & 15, of = pos->king_square(c ^ 1) & 15;
+      if (kf <= 3 && of >= 5) st->storm[c] = pawns->storm_kingside[c];
+      else if (kf >= 5 && of <= 3) st->storm[c] = pawns->storm_queenside[c];
+      eval_space(st, c);
+    }
+    eval_passed_pawns(st, c);
+  }
+
+  eval_unstoppable(st);
+  info[0] = st->king_safety[WHITE];
+  info[1] = st->king_safety[BLACK];
+  info[2] = st->passed[WHITE];
+  info[3] = st->passed[BLACK];
+  for (int c = 0; c < 2; c++) st->proximity[c] -= st->proximity[c] / 4;
+
+  const ST_SEARCH_PARAMS& w = search_params;
+  auto d = [s, x](const int32_t* q) { return q[s] - q[x]; };
+  const int32_t pawn_mg = pawns->structure_mg[s] - pawns->structure_mg[x];
+  const int32_t pawn_eg = pawns->structure_eg[s] - pawns->structure_eg[x];
+  const int32_t space_weight = build::space_weight_used ? w.SPACE : 0;
+
+  eg += weigh(d(st->mobility_eg), w.MOBILITY_END) + weigh(pawn_eg, w.PAWN_STRUCTURE_END) +
+        weigh(d(st->passed), w.PASSED_PAWNS_END) + d(st->eg_terms) + d(st->proximity) + d(st->both_terms);
+  mg += weigh(d(st->development), w.DEVELOPMENT) + weigh(d(st->space), space_weight) +
+        weigh(pawn_mg, w.PAWN_STRUCTURE_MIDDLE) + weigh(d(st->mobility_mg), w.MOBILITY_MIDDLE) +
+        weigh(d(st->passed), w.PASSED_PAWNS_MIDDLE) + d(st->mg_terms) + d(st->both_terms);
+
+  int32_t sh[2];
+  for (int c = 0; c < 2; c++) {
+    const int32_t castled = st->shelter_long[c] > st->shelter_short[c] ? st->shelter_long[c] : st->shelter_short[c];
+    sh[c] = (st->shelter[c] + castled) / 2;
+  }
+  mg += (w.king_attack_weight[s] * st->king_safety[s] - w.king_attack_weight[x] * st->king_safety[x]) / 128 +
+        (sh[s] - sh[x]) * shelter_weight[pawns->centre_class] + d(st->storm);
+
+  if (pos->count[WHITE][BISHOP] == 1 && pos->count[BLACK][BISHOP] == 1 && scale[WHITE] == 128 &&
+      scale[BLACK] == 128 &&
+      square_colour(pos->first_of(W_BISHOP)) != square_colour(pos->first_of(B_BISHOP))) {
+    scale[WHITE] = scale[BLACK] = M == build::opposite_bishops_only ? 64 : 96;
+  }
+
+  eg += 10;
+  mg += 40;
+  st->mg = mg;
+  st->eg = eg;
+  const int32_t e = (eg * scale[eg > 0 ? s : x]) / 128;
+  int32_t r;
+  if (M >= build::blend_middlegame_bound) r = mg;
+  else if (M <= ENDGAME_BOUND) r = e;
+  else
+    r = ((build::blend_middlegame_bound - M) * e) / build::blend_divisor +
+        ((M - ENDGAME_BOUND) * mg) / build::blend_divisor;
+  return r & ~3;
+}
+
+int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* flag) {
+  POSITION_CHECK(pos, "evaluate");
+  if (flag) *flag = 0;
+  ST_EVAL_CACHE_ENTRY* entry = nullptr;
+  if (search_params.STATIC_EVAL_CACHE && eval_cache_count) {
+    entry = &eval_cache[pos->key & (eval_cache_count - 1)];
+    const uint64_t tag = entry->tag_score.load(std::memory_order_relaxed);
+    if (((tag ^ pos->key) & TAG_MASK) == 0) {
+      const uint64_t packed = entry->info.load(std::memory_order_relaxed);
+      for (int i = 0; i < 4; i++) info[i] = (int16_t)(uint16_t)(packed >> (16 * i));
+      return (int16_t)(uint16_t)(tag >> 48);
+    }
+  }
+
+  ST_EVAL_STATE st;
+  const int32_t r = evaluate_uncached(pos, info, thread, &st);
+
+  // A score outside 16 bits (only with much promoted material) would come
+  // back from the cache as another number: such a score is not stored.
+  if (entry && r >= INT16_MIN && r <= INT16_MAX) {
+    uint64_t packed = 0;
+    for (int i = 0; i < 4; i++) packed |= (uint64_t)(uint16_t)info[i] << (16 * i);
+    entry->tag_score.store((pos->key & TAG_MASK) | (uint64_t)(uint16_t)r << 48, std::memory_order_relaxed);
+    entry->info.store(packed, std::memory_order_relaxed);
+  }
+  return r;
+}
+
+void eval_cache_free() {
+  std::free(eval_cache);
+  eval_cache = nullptr;
+  eval_cache_count = 0;
+  eval_cache_wanted = 0;
+}
+
+void eval_cache_resize() {
+  if (!search_params.STATIC_EVAL_CACHE) {
+    eval_cache_free();
+    return;
+  }
+  int64_t mb = search_params.STATIC_EVAL_CACHE_SIZE;
+  if (mb < 1) mb = 1;
+  if (mb > 128) mb = 128;
+  uint64_t n = 2 * (uint64_t)CACHE_MIN_ENTRIES;
+  while (n <= (uint64_t)mb * 65536) n *= 2;
+  n /= 2;
+  if (n == eval_cache_wanted) return;
+
+  eval_cache_free();
+  eval_cache_wanted = (uint32_t)n;
+  // When memory is short, a smaller cache is better than none.
+  for (uint64_t entries = n; entries >= CACHE_FALLBACK_MIN; entries /= 2) {
+    if (void* mem = eval_table_alloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
+      eval_cache = static_cast<ST_EVAL_CACHE_ENTRY*>(mem);
+      eval_cache_count = (uint32_t)entries;
+      break;
+    }
+  }
+}

@@ -1,0 +1,126 @@
+#include <pthread.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+void platform_init_streams() {
+  std::setbuf(stdout, nullptr);
+  std::setbuf(stdin, nullptr);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  // A closed output must end the engine through the end-of-input path, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool platform_read_line(char* buf, size_t size) {
+  if (!std::fgets(buf, (int)size, stdin)) return false;
+  size_t n = std::strlen(buf);
+  if (n >= 2 && buf[n - 2] == '\r' && buf[n - 1] == '\n') {
+    buf[n - 2] = '\n';
+    buf[n - 1] = 0;
+  }
+  return true;
+}
+
+int strnicmp_ascii(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'A' && x <= 'Z') x = (unsigned char)(x + 32);
+    if (y >= 'A' && y <= 'Z') y = (unsigned char)(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+// --- Threads, locks and the helpers' sleep.
+
+namespace {
+constexpr int THREAD_SLOTS = 8;
+pthread_t thread_handles[THREAD_SLOTS];
+bool thread_started[THREAD_SLOTS];
+
+struct THREAD_START {
+  void (*fn)(void*);
+  void* arg;
+};
+THREAD_START thread_starts[THREAD_SLOTS];
+
+void* thread_entry(void* p) {
+  THREAD_START* start = static_cast<THREAD_START*>(p);
+  start->fn(start->arg);
+  return nullptr;
+}
+
+pthread_mutex_t* native(ST_LOCK* lock) { return reinterpret_cast<pthread_mutex_t*>(lock->storage); }
+static_assert(sizeof(pthread_mutex_t) <= sizeof(ST_LOCK::storage), "ST_LOCK too small");
+static_assert(alignof(pthread_mutex_t) <= alignof(ST_LOCK), "ST_LOCK misaligned");
+
+// All helpers sleep on one condition guarded by one mutex.
+pthread_mutex_t wake_mutex;
+pthread_cond_t wake_cond;
+}  // namespace
+
+bool platform_thread_start(int slot, void (*fn)(void*), void* arg) {
+  if (slot < 0 || slot >= THREAD_SLOTS || thread_started[slot]) return false;
+  thread_starts[slot] = {fn, arg};
+  if (pthread_create(&thread_handles[slot], nullptr, thread_entry, &thread_starts[slot]) != 0)
+    return false;
+  thread_started[slot] = true;
+  return true;
+}
+
+void platform_thread_join(int slot) {
+  if (slot < 0 || slot >= THREAD_SLOTS || !thread_started[slot]) return;
+  pthread_join(thread_handles[slot], nullptr);
+  thread_started[slot] = false;
+}
+
+void lock_init(ST_LOCK* lock) { pthread_mutex_init(native(lock), nullptr); }
+void lock_take(ST_LOCK* lock) { pthread_mutex_lock(native(lock)); }
+void lock_release(ST_LOCK* lock) { pthread_mutex_unlock(native(lock)); }
+void lock_destroy(ST_LOCK* lock) { pthread_mutex_destroy(native(lock)); }
+
+void platform_wake_init(int) {
+  pthread_mutex_init(&wake_mutex, nullptr);
+  pthread_cond_init(&wake_cond, nullptr);
+}
+
+void platform_wake_destroy() {
+  pthread_cond_destroy(&wake_cond);
+  pthread_mutex_destroy(&wake_mutex);
+}
+
+void platform_helper_sleep(int index, bool (*must_sleep)(int)) {
+  pthread_mutex_lock(&wake_mutex);
+  while (must_sleep(index)) pthread_cond_wait(&wake_cond, &wake_mutex);
+  pthread_mutex_unlock(&wake_mutex);
+}
+
+void platform_wake(int, int) {
+  pthread_mutex_lock(&wake_mutex);
+  pthread_cond_broadcast(&wake_cond);
+  pthread_mutex_unlock(&wake_mutex);
+}
+
+uint32_t now_ms() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return (uint32_t)((uint64_t)tv.tv_sec * 1000u + (uint64_t)tv.tv_usec / 1000u);
+}
+
+// Standard input is unbuffered, so nothing of a pending line can hide in the
+// stream: the descriptor tells the whole story.
+int32_t input_available() {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  timeval no_wait{0, 0};
+  return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &no_wait) > 0 ? 1 : 0;
+}

@@ -1,0 +1,158 @@
+#include "search/hash.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+cHash::~cHash() {}
+
+// Used only when not even the smallest table can be allocated, so that the
+// search always has a table to probe.
+static ST_HASH_BUCKET tt_reserve[512];
+static constexpr uint32_t MIN_BUCKETS = 512;
+
+ST_HASH_BUCKET* tt_table = tt_reserve;
+uint32_t tt_bucket_count = MIN_BUCKETS;
+std::atomic<uint8> tt_age{0};
+// Every search thread bumps the store count: it keeps to a line of its own,
+// away from tt_age and the table pointer that every probe reads.
+namespace {
+struct alignas(CACHE_LINE) ST_STORE_LINE {
+  std::atomic<uint32_t> count{0};
+};
+ST_STORE_LINE tt_store_line;
+}  // namespace
+std::atomic<uint32_t>& tt_stores = tt_store_line.count;
+
+static void* default_allocate(size_t bytes) { return std::calloc(1, bytes); }
+static void default_release(void* p) { std::free(p); }
+void* (*tt_allocate)(size_t) = default_allocate;
+void (*tt_release)(void*) = default_release;
+
+static void* tt_raw;               // what tt_allocate returned, null for the reserve
+static uint32_t tt_requested = 0;  // bucket count of the last request, 0 forces a reallocation
+
+// Buckets for a size in MB: the largest power of two whose buckets fit, at
+// least 512, and small enough that its byte count fits a size_t.
+static uint32_t buckets_for(uint32_t megabytes) {
+  if (megabytes == 0) return MIN_BUCKETS;
+  constexpr uint64_t limit_by_size = (uint64_t)SIZE_MAX / 128;  // leaves room for alignment
+  constexpr uint64_t limit = limit_by_size < (1ull << 31) ? limit_by_size : (1ull << 31);
+  const uint64_t bytes = (uint64_t)megabytes << 20;
+  uint64_t n = 1;
+  while (n * 2 * 64 <= bytes && n * 2 <= limit) n *= 2;
+  return (uint32_t)n;
+}
+
+static void release_table() {
+  if (tt_raw) tt_release(tt_raw);
+  tt_raw = nullptr;
+  tt_table = tt_reserve;
+  tt_bucket_count = MIN_BUCKETS;
+}
+
+void hash_resize(uint32_t megabytes) {
+  tt_stores.store(0, std::memory_order_relaxed);
+  const uint32_t n = buckets_for(megabytes);
+  if (n == tt_requested) return;
+  tt_requested = n;
+  // Free first so that the old table's memory is available to the new one.
+  release_table();
+  for (uint32_t count = n; count >= MIN_BUCKETS; count /= 2) {
+    void* raw = tt_allocate((size_t)count * sizeof(ST_HASH_BUCKET) + 63);
+    if (!raw) continue;
+    tt_raw = raw;
+    tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
+    tt_bucket_count = count;
+    break;
+  }
+  if (!tt_raw) std::memset(static_cast<void*>(tt_reserve), 0, sizeof tt_reserve);
+  if (tt_bucket_count != n)
+    std::printf("info string Hash of %u MB not available, using %u KB\n", megabytes,
+                (unsigned)((uint64_t)tt_bucket_count * sizeof(ST_HASH_BUCKET) >> 10));
+}
+
+void hash_free() {
+  release_table();
+  tt_requested = 0;
+}
+
+void hash_clear() {
+  tt_stores.store(0, std::memory_order_relaxed);
+  std::memset(static_cast<void*>(tt_table), 0, (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET));
+}
+
+void hash_new_search() {
+  tt_age.store((uint8)(tt_age.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
+  tt_stores.store(0, std::memory_order_relaxed);
+}
+
+static inline ST_HASH_BUCKET& bucket_of(uint64_t key) {
+  return tt_table[key & (uint64_t)(tt_bucket_count - 1)];
+}
+
+bool hash_probe(const ST_POSITION* pos, ST_HASH_PROBE* out) {
+  const uint64_t key = pos->key;
+  ST_HASH_BUCKET& b = bucket_of(key);
+  for (ST_HASH_ENTRY& e : b.entry) {
+    if (e.key.load(std::memory_order_relaxed) != key) continue;
+    const uint32_t data = e.data.load(std::memory_order_relaxed);
+    out->move = data & HASH_MOVE_MASK;
+    out->bound = (data >> HASH_BOUND_SHIFT) & 3;
+    out->mate_threat = (data & HASH_MATE_THREAT) ? 1 : 0;
+    out->score = e.score.load(std::memory_order_relaxed);
+    out->depth = e.depth.load(std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+static inline uint32_t entry_age(uint32_t data) { return (data >> HASH_AGE_SHIFT) & 0xff; }
+
+void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE move, uint32_t bound,
+                uint32_t mate_threat) {
+  const uint64_t key = pos->key;
+  const uint32_t age = tt_age.load(std::memory_order_relaxed);
+  const uint32_t m = move == MOVE_NONE ? 0 : (move & HASH_MOVE_MASK);
+  const uint32_t flags = (bound & 3) << HASH_BOUND_SHIFT | (mate_threat ? HASH_MATE_THREAT : 0) |
+                         age << HASH_AGE_SHIFT;
+  ST_HASH_BUCKET& b = bucket_of(key);
+
+  ST_HASH_ENTRY* victim = &b.entry[0];
+  bool victim_current = false;
+  int16_t victim_depth = 0;
+  for (int i = 0; i < 4; i++) {
+    ST_HASH_ENTRY& e = b.entry[i];
+    const uint32_t data = e.data.load(std::memory_order_relaxed);
+    if (e.key.load(std::memory_order_relaxed) == key) {
+      const uint32_t kept = m ? m : (data & HASH_MOVE_MASK);
+      e.data.store(kept | flags, std::memory_order_relaxed);
+      e.score.store((int16_t)score, std::memory_order_relaxed);
+      e.depth.store((int16_t)depth, std::memory_order_relaxed);
+      return;
+    }
+    const bool current = entry_age(data) == age;
+    const int16_t d = e.depth.load(std::memory_order_relaxed);
+    if (i == 0) {
+      victim_current = current;
+      victim_depth = d;
+    } else if (victim_current == current ? d < victim_depth : victim_current) {
+      // An old entry goes before a current one; within a group the shallowest, first of equals.
+      victim = &e;
+      victim_current = current;
+      victim_depth = d;
+    }
+  }
+  victim->data.store(m | flags, std::memory_order_relaxed);
+  victim->score.store((int16_t)score, std::memory_order_relaxed);
+  victim->depth.store((int16_t)depth, std::memory_order_relaxed);
+  victim->key.store(key, std::memory_order_relaxed);
+  tt_stores.store(tt_stores.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+uint32_t hash_fill() {
+  const double entries = 4.0 * (double)tt_bucket_count;
+  const double stores = (double)tt_stores.load(std::memory_order_relaxed);
+  return (uint32_t)(1000.0 * (1.0 - std::exp(std::log(1.0 - 1.0 / entries) * stores)));
+}

@@ -1,0 +1,265 @@
+#include "search/search_control.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "book/bookctg.h"
+#include "uci/engine_init.h"
+#include "search/hash.h"
+#include "uci/input.h"
+#include "uci/options.h"
+#include "platform/platform.h"
+#include "search/search.h"
+#include "search/search_params.h"
+#include "tablebase/nalimov.h"
+#include "search/threads.h"
+#include "uci/uci.h"
+
+std::atomic<uint32_t> search_state{STATE_IDLE};
+std::atomic<bool> quit_requested{false};
+uint32_t start_time;
+T_MOVE best_move;
+T_MOVE ponder_move;
+
+// Thread 0 writes the poll counter at every node: nothing that other threads
+// read in their nodes may share its line.
+namespace {
+struct alignas(CACHE_LINE) ST_POLL_LINE {
+  std::atomic<uint32_t> count{0};
+};
+ST_POLL_LINE poll_line;
+}  // namespace
+std::atomic<uint32_t>& poll_count = poll_line.count;
+uint32_t poll_interval = DEFAULT_POLL_INTERVAL;
+uint32_t node_limit;
+uint32_t depth_limit;
+uint32_t movetime_limit;
+int32_t target_time;
+int32_t extra_time;
+int32_t max_time;
+uint32_t no_clock;
+T_MOVE best_line[MAX_PLY] = {MOVE_NONE, MOVE_NONE};
+int32_t search_iteration;
+int32_t last_report_time;
+
+namespace {
+// "ponderhit" arrived while a search without a clock pondered on.
+bool ponderhit_received;
+}  // namespace
+
+uint64_t node_count() {
+  uint64_t n = 0;
+  for (int t = 0; t < MAX_THREADS; t++) n += threads[t].nodes.load(std::memory_order_relaxed);
+  return n;
+}
+
+void reset_node_counts() {
+  for (int t = 0; t < MAX_THREADS; t++) threads[t].nodes.store(0, std::memory_order_relaxed);
+  poll_count.store(0, std::memory_order_relaxed);
+}
+
+int32_t elapsed_ms() { return (int32_t)(now_ms() - start_time); }
+
+ST_TIME_BUDGET compute_time_budget(uint32_t time_u, uint32_t inc_u, uint32_t movestogo_u, bool ponder_option) {
+  // Clock values are signed: "wtime -50" arrives wrapped and means an overdrawn
+  // clock, so it must plan no time at all. A move count beyond 2^31 counts as a
+  // game without one. Sums are formed in 64 bits.
+  const int64_t top = INT32_MAX;
+  int64_t time = (int32_t)time_u, inc = (int32_t)inc_u;
+  int64_t mtg = movestogo_u > top ? 0 : movestogo_u;
+  int64_t target, max;
+  if (mtg == 0 && inc != 0) {
+    target = time / 30 + inc;
+    max = time / 4 > inc - 100 ? time / 4 : inc - 100;
+    // An increment larger than the clock must not plan past the clock.
+    int64_t cap = time - time / 10 - 50;
+    if (cap < 0) cap = 0;
+    if (max > cap) {
+      max = cap;
+      if (target > cap) target = cap;
+    }
+  } else if (mtg == 0) {
+    target = time / 40;
+    max = time / 8;
+  } else if (mtg == 1) {
+    target = time / 2;
+    max = time / 2 < time - 500 ? time / 2 : time - 500;
+  } else {
+    target = time / (mtg < 20 ? mtg : 20);
+    int64_t a = 4 * time / mtg, c = time / 3;
+    max = a < c ? a : c;
+  }
+  if (ponder_option) {
+    int64_t t = target + target / 4;
+    target = t < max ? t : max;
+  }
+  ST_TIME_BUDGET b;
+  b.target_time = (int32_t)(target > top ? top : target);
+  b.max_time = (int32_t)(max > top ? top : max);
+  return b;
+}
+
+void wait_for_release(bool other_lines_end) {
+  // Nothing is searched while we wait: let the helpers sleep.
+  wake_helpers(1);
+  char line[COMMAND_LINE_SIZE];
+  for (;;) {
+    if (!platform_read_line(line, sizeof line)) std::strcpy(line, "quit\n");
+    if (strnicmp_ascii(line, "quit", 4) == 0) {
+      search_state = STATE_STOP;
+      quit_requested = true;
+      return;
+    }
+    if (strnicmp_ascii(line, "isready", 7) == 0) {
+      std::fputs("readyok\n", stdout);
+      continue;
+    }
+    bool pondering = search_state.load() == STATE_PONDERING && !ponderhit_received;
+    if (other_lines_end || strnicmp_ascii(line, "stop", 4) == 0 ||
+        (pondering && strnicmp_ascii(line, "ponderhit", 9) == 0)) {
+      search_state = STATE_STOP;
+      return;
+    }
+  }
+}
+
+void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
+                  uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes,
+                  uint32_t movetime, const T_MOVE* searchmoves) {
+  start_time = now_ms();
+  search_iteration = 1;
+  best_move = 0;
+  ponder_move = 0;
+  easy_move = 0;
+  mate_iterations = 0;
+  reset_node_counts();
+  best_line[0] = best_line[1] = MOVE_NONE;
+  root_move_count = 0;
+  last_report_time = 0;
+  ponderhit_received = false;
+
+  ST_POSITION* pos = &current_position;
+  apply_options((int)pos->side);
+
+  if (!infinite && pos->game_ply < 60 && search_params.OwnBook) {
+    T_MOVE m = ctg_book_move(pos);
+    if (m) {
+      ponder_move = 0;
+      best_move = m;
+      // A pondering "go" answers only after "ponderhit" or "stop".
+      if (ponder) {
+        search_state = STATE_PONDERING;
+        wait_for_release(false);
+        if (quit_requested) engine_shutdown();
+      }
+      return;
+    }
+  }
+
+  bool white = pos->side == WHITE;
+  uint32_t time = white ? wtime : btime, inc = white ? winc : binc;
+  no_clock = infinite || (time == 0 && inc == 0 && (depth != 0 || nodes != 0 || movetime != 0));
+  ST_TIME_BUDGET b = compute_time_budget(time, inc, movestogo, search_params.Ponder != 0);
+  target_time = b.target_time;
+  max_time = b.max_time;
+  extra_time = 0;
+
+  depth_limit = depth;
+  node_limit = nodes;
+  movetime_limit = movetime;
+  search_state = ponder ? STATE_PONDERING : STATE_SEARCHING;
+  poll_interval = nodes > 0 && nodes < DEFAULT_POLL_INTERVAL ? nodes : DEFAULT_POLL_INTERVAL;
+
+  search_root(searchmoves);
+
+  // A pondering search that ended by itself still answers only after
+  // "ponderhit" or "stop"; an infinite one only after "stop".
+  uint32_t state = search_state.load();
+  if (!quit_requested && ((state == STATE_PONDERING && !ponderhit_received) ||
+                          (infinite && state != STATE_STOP)))
+    wait_for_release(false);
+  if (quit_requested) engine_shutdown();
+}
+
+void on_ponderhit() {
+  if (no_clock) {
+    ponderhit_received = true;
+    return;
+  }
+  int32_t elapsed = elapsed_ms();
+  uint64_t nodes = node_count();
+  uint64_t first_nodes = root_move_count ? root_moves[0].nodes_total : 0;
+  bool stop = (search_iteration >= 2 && root_move_count == 1) || mate_iterations >= 2 ||
+              elapsed > max_time || elapsed > (int64_t)target_time + extra_time ||
+              (elapsed > target_time / 16 && search_iteration >= 5 && easy_move != 0 &&
+               first_nodes > nodes * 85 / 100) ||
+              (elapsed > target_time / 32 && search_iteration >= 5 && easy_move != 0 &&
+               first_nodes > nodes * 99 / 100);
+  search_state = stop ? STATE_STOP : STATE_PONDERHIT;
+}
+
+void check_time_and_report() {
+  int32_t elapsed = elapsed_ms();
+  uint64_t nodes = node_count();
+  if (elapsed < 1000) {
+    last_report_time = 0;
+  } else if (elapsed - last_report_time >= 1000) {
+    lock_take(&output_lock);
+    std::printf("info nodes %" PRIu64 " nps %" PRIu64 " time %u hashfull %u tbhits %" PRIu64 "\n", nodes,
+                nodes * 1000 / (uint64_t)elapsed, (uint32_t)elapsed, hash_fill(),
+                nalimov.hits.load(std::memory_order_relaxed));
+    lock_release(&output_lock);
+    last_report_time = elapsed;
+  }
+  uint32_t state = search_state.load(std::memory_order_relaxed);
+  if (state == STATE_PONDERING || search_iteration < 2) return;
+  bool stop = false;
+  if (!no_clock) {
+    int64_t budget = (int64_t)target_time + extra_time;
+    stop = elapsed > max_time || (root_index == 1 && elapsed > budget) ||
+           (root_research == 0 && elapsed > 6 * budget);
+  }
+  if (node_limit != 0 && nodes >= node_limit) stop = true;
+  if (movetime_limit != 0 && elapsed >= (int32_t)movetime_limit) stop = true;
+  if (stop) search_state = STATE_STOP;
+}
+
+constexpr uint32_t HELPER_POLL_BATCH = 256;
+
+void poll_if_due() {
+  if ((int32_t)poll_count.load(std::memory_order_relaxed) < (int32_t)poll_interval) return;
+  if (search_state.load(std::memory_order_relaxed) != STATE_STOP) poll_input();
+  check_time_and_report();
+  poll_count.store(0, std::memory_order_relaxed);
+}
+
+void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread) {
+  std::atomic<uint64_t>& own = threads[thread].nodes;
+  const uint64_t mine = own.load(std::memory_order_relaxed) + 1;
+  own.store(mine, std::memory_order_relaxed);
+  // Helpers add to the shared poll counter in batches, so that no line is
+  // written by every thread at every node; thread 0 counts each of its nodes.
+  if (thread != 0) {
+    if ((mine & (HELPER_POLL_BATCH - 1)) == 0)
+      poll_count.fetch_add(HELPER_POLL_BATCH, std::memory_order_relaxed);
+  } else {
+    poll_count.fetch_add(1, std::memory_order_relaxed);
+    poll_if_due();
+  }
+  ST_SEARCH_PLY* ss = &stack[ply];
+  ss->recapture = 0;
+  ss->current_move = MOVE_NONE;
+  ss->pv[ply] = MOVE_NONE;
+  if (!ss->eval_valid) {
+    ss->king_safety[0] = ss->king_safety[1] = 0;
+    ss->passed[0] = ss->passed[1] = 0;
+  }
+  ss->reduced = 0;
+  ss->in_check = pos->checkers;
+  stack[ply + 1].pv[ply + 1] = MOVE_NONE;
+  if (ply + 2 >= MAX_PLY) return;
+  ST_SEARCH_PLY* two = &stack[ply + 2];
+  two->killer1 = two->killer2 = two->mate_killer = MOVE_NONE;
+}

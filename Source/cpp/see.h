@@ -1,6 +1,0 @@
-// Static exchange evaluation and the capture-threat test.
-#pragma once
-#include "position.h"
-
-int32_t see(const ST_POSITION* pos, int32_t from, int32_t to);
-bool has_capture_threat(const ST_POSITION* pos, int colour, int32_t margin);
