@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "uci/engine_init.h"
-#include "eval/eval.h"
 #include "core/fen.h"
+#include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/search_params.h"
+#include "uci/engine_init.h"
 
 namespace {
 

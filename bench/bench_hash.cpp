@@ -15,7 +15,9 @@ std::vector<uint64_t> make_keys(uint64_t seed) {
   std::vector<uint64_t> keys(KEY_COUNT);
   uint64_t x = seed;
   for (auto& k : keys) {
-    x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
     k = x;
   }
   return keys;
@@ -48,7 +50,8 @@ void BM_ProbeHit(benchmark::State& state) {
     benchmark::DoNotOptimize(hit);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit_rate"] = benchmark::Counter((double)found / (double)state.iterations(), benchmark::Counter::kAvgThreads);
+  state.counters["hit_rate"] = benchmark::Counter((double)found / (double)state.iterations(),
+                                                  benchmark::Counter::kAvgThreads);
 }
 
 void BM_ProbeMiss(benchmark::State& state) {

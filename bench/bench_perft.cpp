@@ -2,17 +2,18 @@
 // node, legal moves counted at the last ply), and the generators alone.
 #include <benchmark/benchmark.h>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position.h"
 #include "core/pst.h"
 #include "core/see.h"
+#include "uci/engine_init.h"
 
 namespace {
 
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+constexpr const char* KIWIPETE =
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 constexpr const char* STARTPOS = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 ST_POSITION setup(const char* fen) {
@@ -32,7 +33,10 @@ uint64_t perft(ST_POSITION* pos, int depth) {
   uint64_t nodes = 0;
   for (ST_MOVE_ENTRY* e = list; e < end; e++) {
     if (!in_check && !is_legal(pos, e->move)) continue;
-    if (depth == 1) { nodes++; continue; }
+    if (depth == 1) {
+      nodes++;
+      continue;
+    }
     ST_UNDO undo;
     make_move(pos, e->move, &undo);
     nodes += perft(pos, depth - 1);
@@ -76,7 +80,8 @@ void BM_SeeCaptures(benchmark::State& state) {
   ST_MOVE_ENTRY list[MAX_MOVES];
   ST_MOVE_ENTRY* end = generate_captures(&pos, list);
   for (auto _ : state)
-    for (ST_MOVE_ENTRY* e = list; e < end; e++) benchmark::DoNotOptimize(see(&pos, move_from(e->move), move_to(e->move)));
+    for (ST_MOVE_ENTRY* e = list; e < end; e++)
+      benchmark::DoNotOptimize(see(&pos, move_from(e->move), move_to(e->move)));
   state.SetItemsProcessed(state.iterations() * (end - list));
 }
 BENCHMARK(BM_SeeCaptures);

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "search/hash.h"
 #include "search/search_control.h"
+#include "uci/engine_init.h"
 #include "uci/uci.h"
 
 namespace {

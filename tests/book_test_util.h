@@ -57,7 +57,10 @@ class JsonParser {
   }
 
  private:
-  void ws() { while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) i_++; }
+  void ws() {
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t'))
+      i_++;
+  }
   void value(Json& v) {
     ws();
     char c = t_.at(i_);
@@ -65,7 +68,10 @@ class JsonParser {
       v.kind = Json::OBJ;
       i_++;
       ws();
-      if (t_[i_] == '}') { i_++; return; }
+      if (t_[i_] == '}') {
+        i_++;
+        return;
+      }
       for (;;) {
         ws();
         Json key;
@@ -80,7 +86,10 @@ class JsonParser {
       v.kind = Json::ARR;
       i_++;
       ws();
-      if (t_[i_] == ']') { i_++; return; }
+      if (t_[i_] == ']') {
+        i_++;
+        return;
+      }
       for (;;) {
         v.arr.emplace_back();
         value(v.arr.back());

@@ -22,8 +22,14 @@ inline std::string to_fen(const ST_POSITION& p, bool mirror = false) {
     for (int file = 0; file < 8; file++) {
       int sq = make_square(file, mirror ? 7 - r : r);
       int code = p.board[sq];
-      if (code == EMPTY_SQUARE) { empty++; continue; }
-      if (empty) { f += (char)('0' + empty); empty = 0; }
+      if (code == EMPTY_SQUARE) {
+        empty++;
+        continue;
+      }
+      if (empty) {
+        f += (char)('0' + empty);
+        empty = 0;
+      }
       f += letters[mirror ? code ^ 8 : code];
     }
     if (empty) f += (char)('0' + empty);
@@ -58,7 +64,8 @@ inline bool legal_moves(ST_POSITION* pos, std::vector<T_MOVE>* out) {
 }
 
 // FENs of the positions met along random games from `start`.
-inline std::vector<std::string> random_game_fens(const char* start, int games, int plies, uint32_t seed) {
+inline std::vector<std::string> random_game_fens(const char* start, int games, int plies,
+                                                 uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<std::string> fens;
   std::vector<T_MOVE> moves;
@@ -83,7 +90,8 @@ inline bool attacked(const char (&b)[8][8], int r, int f, bool by_white) {
   auto own = [&](char c, char piece) { return c == (by_white ? piece : (char)(piece + 32)); };
   const int pawn_rank = by_white ? r - 1 : r + 1;
   if (own(at(pawn_rank, f - 1), 'P') || own(at(pawn_rank, f + 1), 'P')) return true;
-  static const int knight[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+  static const int knight[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                                   {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
   for (auto& d : knight)
     if (own(at(r + d[0], f + d[1]), 'N')) return true;
   for (int dr = -1; dr <= 1; dr++)
@@ -145,8 +153,14 @@ inline std::vector<std::string> random_placement_fens(int count, uint32_t seed) 
     for (int rank = 7; rank >= 0; rank--) {
       int empty = 0;
       for (int file = 0; file < 8; file++) {
-        if (!board[rank][file]) { empty++; continue; }
-        if (empty) { fen += (char)('0' + empty); empty = 0; }
+        if (!board[rank][file]) {
+          empty++;
+          continue;
+        }
+        if (empty) {
+          fen += (char)('0' + empty);
+          empty = 0;
+        }
         fen += board[rank][file];
       }
       if (empty) fen += (char)('0' + empty);

@@ -3,14 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "eval/eval.h"
-#include "eval/eval_terms.h"
 #include "core/fen.h"
 #include "core/keys.h"
-#include "eval/king_safety.h"
-#include "eval/pawns.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "eval/eval.h"
+#include "eval/eval_terms.h"
+#include "eval/king_safety.h"
+#include "eval/pawns.h"
 #include "search/search_params.h"
 #include "test_support.h"
 

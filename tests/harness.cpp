@@ -26,7 +26,8 @@ std::string make_scratch_dir() {
   return std::string(buf.data());
 }
 
-EngineProcess::EngineProcess(const std::string& dir) : dir_(dir.empty() ? make_scratch_dir() : dir) {
+EngineProcess::EngineProcess(const std::string& dir)
+    : dir_(dir.empty() ? make_scratch_dir() : dir) {
   signal(SIGPIPE, SIG_IGN);
   pid_ = spawn_in_dir(ZEMBA_ENGINE_PATH, dir_.c_str(), &to_child_, &from_child_);
   if (pid_ < 0) throw std::runtime_error("cannot start the engine");
@@ -124,8 +125,10 @@ int EngineProcess::wait_exit(int timeout_ms) {
     }
     if (std::chrono::steady_clock::now() > deadline) return -1;
     // Drain output so that the child never blocks on a full pipe.
-    if (!eof_) fill(10);
-    else usleep(5000);
+    if (!eof_)
+      fill(10);
+    else
+      usleep(5000);
   }
 }
 

@@ -17,8 +17,8 @@ unsigned direct_kinds(int from, int to, int* step) {
   int df = file_of(to) - file_of(from), dr = rank_of(to) - rank_of(from);
   unsigned k = 0;
   *step = 0;
-  if (dr == 1 && std::abs(df) == 1) k |= 1;    // white pawn
-  if (dr == -1 && std::abs(df) == 1) k |= 2;   // black pawn
+  if (dr == 1 && std::abs(df) == 1) k |= 1;   // white pawn
+  if (dr == -1 && std::abs(df) == 1) k |= 2;  // black pawn
   if ((std::abs(df) == 1 && std::abs(dr) == 2) || (std::abs(df) == 2 && std::abs(dr) == 1)) {
     k |= 4;
     *step = to - from;
@@ -82,7 +82,8 @@ TEST(BoardTables, RelativeRankAndPopcount) {
 
 std::vector<int> chain_of(const ST_POSITION& p, int colour) {
   std::vector<int> out;
-  for (int n = p.link[list_head(make_piece(colour, KING))][1]; n != PIECE_LIST_END; n = p.link[n][1])
+  for (int n = p.link[list_head(make_piece(colour, KING))][1]; n != PIECE_LIST_END;
+       n = p.link[n][1])
     if (n < 120) out.push_back(n);
   return out;
 }

@@ -156,8 +156,10 @@ TEST(BookEngine, BrokenBooksMeanASearch) {
     Entry illegal{sig, {0x13, 0}};  // king e1-e2 onto its own pawn
     books.push_back({"impossible move", make_book({page_bytes({illegal, child})})});
   }
-  books.push_back({"absurd bounds", make_book({page_bytes({good, child})}, 0xFFFFFFFF, 0xFFFFFFFF)});
-  books.push_back({"huge page number", make_book({page_bytes({good, child})}, 0, 100, {{1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}})});
+  books.push_back(
+      {"absurd bounds", make_book({page_bytes({good, child})}, 0xFFFFFFFF, 0xFFFFFFFF)});
+  books.push_back({"huge page number", make_book({page_bytes({good, child})}, 0, 100,
+                                                 {{1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}})});
   {
     auto f = make_book({page_bytes({good, child})});
     f.ctb.resize(6);

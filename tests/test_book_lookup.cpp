@@ -21,7 +21,9 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const uint32_t START_HASH = 0xEB7ED3D7;
 
 const booktest::Json& oracle_entry(int i) { return booktest::book_oracle()["entries"][(size_t)i]; }
-std::vector<uint8_t> oracle_signature(int i) { return booktest::from_hex(oracle_entry(i)["signature"].str); }
+std::vector<uint8_t> oracle_signature(int i) {
+  return booktest::from_hex(oracle_entry(i)["signature"].str);
+}
 
 std::string copy_oracle_book(const std::string& dir, const std::string& ctg_name) {
   namespace fs = std::filesystem;
@@ -119,17 +121,17 @@ TEST_F(BookLookup, PageIndexWalkBounds) {
   };
   const Case cases[] = {
       {0, 1000, {{2, 5}, {6, 7}, {14, 9}}, 5},
-      {3, 1000, {{2, 5}, {6, 7}, {14, 9}}, 7},     // slot 2 below low: skipped
+      {3, 1000, {{2, 5}, {6, 7}, {14, 9}}, 7},  // slot 2 below low: skipped
       {7, 1000, {{2, 5}, {6, 7}, {14, 9}}, 9},
-      {0, 1000, {{2, -1}, {6, 7}}, 7},              // empty slot: the walk goes on
+      {0, 1000, {{2, -1}, {6, 7}}, 7},  // empty slot: the walk goes on
       {0, 1000, {{2, -5}, {6, -2147483648LL}, {22, 3}}, 3},
-      {0, 1, {{6, 7}}, -1},                         // slot 2 read, then past high
-      {0, 5, {{6, 7}}, 7},                          // slot 6 above high is still read
-      {10, 5, {{2, 5}, {6, 7}}, -1},                // low > high: nothing read
-      {6, 3, {{2, 5}, {6, 7}}, 7},                  // low > high: slot 6 is the one read
+      {0, 1, {{6, 7}}, -1},           // slot 2 read, then past high
+      {0, 5, {{6, 7}}, 7},            // slot 6 above high is still read
+      {10, 5, {{2, 5}, {6, 7}}, -1},  // low > high: nothing read
+      {6, 3, {{2, 5}, {6, 7}}, 7},    // low > high: slot 6 is the one read
       {0, 21, {{22, 4}}, 4},
       {0, 13, {{22, 4}}, -1},
-      {0, 1000, {{2, 0x7FFFFFFF}}, 0x7FFFFFFF},      // huge page numbers are pages
+      {0, 1000, {{2, 0x7FFFFFFF}}, 0x7FFFFFFF},  // huge page numbers are pages
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -151,7 +153,9 @@ TEST_F(BookLookup, PageIndexWalkBounds) {
 TEST_F(BookLookup, PageIndexWalkEndsForAbsurdBounds) {
   std::map<uint64_t, int64_t> empty_slots;
   for (uint64_t s = 0; s < 70000; s++) empty_slots[s] = -1;
-  struct Case { uint32_t low, high; } cases[] = {{0, 0xFFFFFFFF}, {0, 0xFFFFFFF0}, {0xFFFFFFFF, 0xFFFFFFFF}};
+  struct Case {
+    uint32_t low, high;
+  } cases[] = {{0, 0xFFFFFFFF}, {0, 0xFFFFFFF0}, {0xFFFFFFFF, 0xFFFFFFFF}};
   int n = 0;
   for (const Case& c : cases) {
     std::string path = dir + "/absurd" + std::to_string(n++) + ".ctg";
@@ -257,7 +261,8 @@ TEST_F(BookLookup, BrokenBooks) {
   };
   std::vector<Case> cases;
   cases.push_back({"count 65535 over zero bytes", book_with(page_bytes({good}, 65535)), true, 1});
-  cases.push_back({"count 65535 over zero bytes, no match", book_with(page_bytes({}, 65535)), true, -1});
+  cases.push_back(
+      {"count 65535 over zero bytes, no match", book_with(page_bytes({}, 65535)), true, -1});
   cases.push_back({"page of 0xFF bytes", book_with(ff_page), true, -1});
   cases.push_back({"page of 0xFF bytes, huge count", book_with(ff_counted), true, -1});
   cases.push_back({"move list past the page end", book_with(cut_at_end), true, -1});
@@ -298,8 +303,10 @@ TEST_F(BookLookup, BrokenBooks) {
     cases.push_back({"empty ctb", f, false, -1});
   }
   for (int64_t page : {0x7FFFFFFFLL, 524287LL, 524286LL, 1LL})
-    cases.push_back({"page far beyond the file", make_book({page_bytes({good})}, 0, 1000, {{1, page}, {2, page}}), true, -1});
-  cases.push_back({"absurd bounds", make_book({page_bytes({good})}, 0xFFFFFFFF, 0xFFFFFFFF), true, -1});
+    cases.push_back({"page far beyond the file",
+                     make_book({page_bytes({good})}, 0, 1000, {{1, page}, {2, page}}), true, -1});
+  cases.push_back(
+      {"absurd bounds", make_book({page_bytes({good})}, 0xFFFFFFFF, 0xFFFFFFFF), true, -1});
 
   ASSERT_TRUE(set_position_from_fen(START));
   int n = 0;

@@ -8,8 +8,8 @@
 #include "book_test_setup.h"
 #include "book_test_util.h"
 #include "core/fen.h"
-#include "harness.h"
 #include "core/movegen.h"
+#include "harness.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 std::string move_text(T_MOVE m) {
   if (m == 0) return "";
   std::string s;
-  for (int sq : {move_from(m), move_to(m)}) s += (char)('a' + file_of(sq)), s += (char)('1' + rank_of(sq));
+  for (int sq : {move_from(m), move_to(m)})
+    s += (char)('a' + file_of(sq)), s += (char)('1' + rank_of(sq));
   if (move_promotion(m)) s += " pnbrqk"[move_promotion(m)];
   return s;
 }
@@ -32,59 +33,69 @@ struct TestByte {
   int piece, ordinal, file_step, rank_step;
 };
 const TestByte test_bytes[] = {
-    {0x0C, PAWN, 1, -1, 1}, {0xEC, PAWN, 1, 0, 1}, {0xDB, PAWN, 1, 0, 2}, {0x8B, PAWN, 1, 1, 1},
-    {0xD1, PAWN, 2, -1, 1}, {0x04, PAWN, 2, 0, 1}, {0x62, PAWN, 2, 0, 2}, {0x96, PAWN, 2, 1, 1},
-    {0x27, PAWN, 3, -1, 1}, {0x55, PAWN, 3, 0, 1}, {0x9B, PAWN, 3, 0, 2}, {0x7C, PAWN, 3, 1, 1},
-    {0x06, PAWN, 4, -1, 1}, {0xCF, PAWN, 4, 0, 1}, {0xE6, PAWN, 4, 0, 2}, {0xEB, PAWN, 4, 1, 1},
-    {0xDE, PAWN, 5, -1, 1}, {0xBB, PAWN, 5, 0, 1}, {0x5F, PAWN, 5, 0, 2}, {0x00, PAWN, 5, 1, 1},
-    {0x82, PAWN, 6, -1, 1}, {0xCB, PAWN, 6, 0, 1}, {0xB1, PAWN, 6, 0, 2}, {0x2D, PAWN, 6, 1, 1},
-    {0xC7, PAWN, 7, -1, 1}, {0x18, PAWN, 7, 0, 1}, {0xC8, PAWN, 7, 0, 2}, {0x5C, PAWN, 7, 1, 1},
-    {0x24, PAWN, 8, -1, 1}, {0xA3, PAWN, 8, 0, 1}, {0x4A, PAWN, 8, 0, 2}, {0x14, PAWN, 8, 1, 1},
-    {0x0F, KNIGHT, 1, -2, -1}, {0xF7, KNIGHT, 1, -2, 1}, {0xDA, KNIGHT, 1, -1, -2},
-    {0x85, KNIGHT, 1, -1, 2}, {0x8A, KNIGHT, 1, 1, -2}, {0x34, KNIGHT, 1, 1, 2},
-    {0xE9, KNIGHT, 1, 2, -1}, {0x36, KNIGHT, 1, 2, 1}, {0x01, KNIGHT, 2, -2, -1},
-    {0xD3, KNIGHT, 2, -2, 1}, {0x30, KNIGHT, 2, -1, -2}, {0xF3, KNIGHT, 2, -1, 2},
-    {0x2A, KNIGHT, 2, 1, -2}, {0x4C, KNIGHT, 2, 1, 2}, {0xE0, KNIGHT, 2, 2, -1},
-    {0xD2, KNIGHT, 2, 2, 1}, {0x26, BISHOP, 1, -7, 7}, {0xB2, BISHOP, 1, -6, 6},
-    {0x3C, BISHOP, 1, -5, 5}, {0x66, BISHOP, 1, -3, 3}, {0xC3, BISHOP, 1, -2, 2},
-    {0x1B, BISHOP, 1, -1, 1}, {0x2E, BISHOP, 1, 1, 1}, {0xC1, BISHOP, 1, 2, 2},
-    {0x0D, BISHOP, 1, 3, 3}, {0x6A, BISHOP, 1, 4, 4}, {0x15, BISHOP, 1, 5, 5},
-    {0x3A, BISHOP, 1, 6, 6}, {0x12, BISHOP, 1, 7, 7}, {0x72, BISHOP, 2, -7, 7},
-    {0x79, BISHOP, 2, -6, 6}, {0xCC, BISHOP, 2, -5, 5}, {0x9F, BISHOP, 2, -4, 4},
-    {0xCA, BISHOP, 2, -3, 3}, {0x22, BISHOP, 2, -2, 2}, {0x54, BISHOP, 2, -1, 1},
-    {0xF5, BISHOP, 2, 1, 1}, {0xC2, BISHOP, 2, 2, 2}, {0xB9, BISHOP, 2, 3, 3},
-    {0x32, BISHOP, 2, 5, 5}, {0x09, BISHOP, 2, 6, 6}, {0x1D, BISHOP, 2, 7, 7},
-    {0x81, ROOK, 1, 0, 1}, {0xE8, ROOK, 1, 0, 2}, {0x7A, ROOK, 1, 0, 3}, {0x99, ROOK, 1, 0, 4},
-    {0x87, ROOK, 1, 0, 5}, {0x50, ROOK, 1, 0, 6}, {0xE1, ROOK, 1, 0, 7}, {0x7F, ROOK, 1, 1, 0},
-    {0xCD, ROOK, 1, 2, 0}, {0x98, ROOK, 1, 3, 0}, {0xEF, ROOK, 1, 4, 0}, {0x6E, ROOK, 1, 5, 0},
-    {0x52, ROOK, 1, 6, 0}, {0x86, ROOK, 1, 7, 0}, {0x7D, ROOK, 2, 0, 1}, {0xF4, ROOK, 2, 0, 2},
-    {0xE3, ROOK, 2, 0, 3}, {0xC5, ROOK, 2, 0, 4}, {0xA5, ROOK, 2, 0, 5}, {0x7B, ROOK, 2, 0, 6},
-    {0x69, ROOK, 2, 0, 7}, {0xC4, ROOK, 2, 1, 0}, {0xA9, ROOK, 2, 2, 0}, {0x0E, ROOK, 2, 3, 0},
-    {0xAD, ROOK, 2, 4, 0}, {0xB5, ROOK, 2, 5, 0}, {0xD8, ROOK, 2, 6, 0}, {0x21, ROOK, 2, 7, 0},
-    {0x42, QUEEN, 1, -7, 7}, {0x80, QUEEN, 1, -6, 6}, {0x4B, QUEEN, 1, -5, 5},
-    {0x7E, QUEEN, 1, -3, 3}, {0xD9, QUEEN, 1, -2, 2}, {0xD7, QUEEN, 1, -1, 1},
-    {0x05, QUEEN, 1, 0, 1}, {0x9D, QUEEN, 1, 0, 2}, {0x94, QUEEN, 1, 0, 3}, {0x37, QUEEN, 1, 0, 4},
-    {0xB7, QUEEN, 1, 0, 5}, {0x9A, QUEEN, 1, 0, 6}, {0xFD, QUEEN, 1, 0, 7}, {0x2F, QUEEN, 1, 1, 0},
-    {0xF1, QUEEN, 1, 1, 1}, {0x74, QUEEN, 1, 2, 0}, {0xA2, QUEEN, 1, 2, 2}, {0x31, QUEEN, 1, 3, 0},
-    {0x45, QUEEN, 1, 3, 3}, {0xE5, QUEEN, 1, 4, 0}, {0xE7, QUEEN, 1, 4, 4}, {0x39, QUEEN, 1, 5, 0},
-    {0x28, QUEEN, 1, 5, 5}, {0x29, QUEEN, 1, 6, 0}, {0x61, QUEEN, 1, 6, 6}, {0x8F, QUEEN, 1, 7, 0},
-    {0xED, QUEEN, 1, 7, 7}, {0x63, QUEEN, 2, -7, 7}, {0xAB, QUEEN, 2, -6, 6},
-    {0x3B, QUEEN, 2, -5, 5}, {0x38, QUEEN, 2, -4, 4}, {0xFE, QUEEN, 2, -3, 3},
-    {0x8E, QUEEN, 2, -2, 2}, {0xEE, QUEEN, 2, -1, 1}, {0x4D, QUEEN, 2, 0, 1},
-    {0xBD, QUEEN, 2, 0, 2}, {0xA0, QUEEN, 2, 0, 3}, {0xB0, QUEEN, 2, 0, 4}, {0xC6, QUEEN, 2, 0, 5},
-    {0xC9, QUEEN, 2, 0, 7}, {0xF8, QUEEN, 2, 1, 0}, {0x92, QUEEN, 2, 1, 1}, {0x03, QUEEN, 2, 2, 0},
-    {0xFB, QUEEN, 2, 2, 2}, {0xFA, QUEEN, 2, 3, 0}, {0xAE, QUEEN, 2, 3, 3}, {0x08, QUEEN, 2, 4, 0},
-    {0xBC, QUEEN, 2, 5, 0}, {0x41, QUEEN, 2, 5, 5}, {0x23, QUEEN, 2, 6, 6}, {0xF0, QUEEN, 2, 7, 0},
-    {0x6F, QUEEN, 2, 7, 7}, {0x1A, QUEEN, 2, 0, 6}, {0xF9, QUEEN, 2, 6, 0}, {0x8C, KING, 1, -1, -1},
-    {0x97, KING, 1, -1, 0}, {0xDF, KING, 1, -1, 1}, {0x0A, KING, 1, 0, -1}, {0x13, KING, 1, 0, 1},
-    {0x44, KING, 1, 1, -1}, {0xBE, KING, 1, 1, 0}, {0x67, KING, 1, 1, 1},
+    {0x0C, PAWN, 1, -1, 1},    {0xEC, PAWN, 1, 0, 1},     {0xDB, PAWN, 1, 0, 2},
+    {0x8B, PAWN, 1, 1, 1},     {0xD1, PAWN, 2, -1, 1},    {0x04, PAWN, 2, 0, 1},
+    {0x62, PAWN, 2, 0, 2},     {0x96, PAWN, 2, 1, 1},     {0x27, PAWN, 3, -1, 1},
+    {0x55, PAWN, 3, 0, 1},     {0x9B, PAWN, 3, 0, 2},     {0x7C, PAWN, 3, 1, 1},
+    {0x06, PAWN, 4, -1, 1},    {0xCF, PAWN, 4, 0, 1},     {0xE6, PAWN, 4, 0, 2},
+    {0xEB, PAWN, 4, 1, 1},     {0xDE, PAWN, 5, -1, 1},    {0xBB, PAWN, 5, 0, 1},
+    {0x5F, PAWN, 5, 0, 2},     {0x00, PAWN, 5, 1, 1},     {0x82, PAWN, 6, -1, 1},
+    {0xCB, PAWN, 6, 0, 1},     {0xB1, PAWN, 6, 0, 2},     {0x2D, PAWN, 6, 1, 1},
+    {0xC7, PAWN, 7, -1, 1},    {0x18, PAWN, 7, 0, 1},     {0xC8, PAWN, 7, 0, 2},
+    {0x5C, PAWN, 7, 1, 1},     {0x24, PAWN, 8, -1, 1},    {0xA3, PAWN, 8, 0, 1},
+    {0x4A, PAWN, 8, 0, 2},     {0x14, PAWN, 8, 1, 1},     {0x0F, KNIGHT, 1, -2, -1},
+    {0xF7, KNIGHT, 1, -2, 1},  {0xDA, KNIGHT, 1, -1, -2}, {0x85, KNIGHT, 1, -1, 2},
+    {0x8A, KNIGHT, 1, 1, -2},  {0x34, KNIGHT, 1, 1, 2},   {0xE9, KNIGHT, 1, 2, -1},
+    {0x36, KNIGHT, 1, 2, 1},   {0x01, KNIGHT, 2, -2, -1}, {0xD3, KNIGHT, 2, -2, 1},
+    {0x30, KNIGHT, 2, -1, -2}, {0xF3, KNIGHT, 2, -1, 2},  {0x2A, KNIGHT, 2, 1, -2},
+    {0x4C, KNIGHT, 2, 1, 2},   {0xE0, KNIGHT, 2, 2, -1},  {0xD2, KNIGHT, 2, 2, 1},
+    {0x26, BISHOP, 1, -7, 7},  {0xB2, BISHOP, 1, -6, 6},  {0x3C, BISHOP, 1, -5, 5},
+    {0x66, BISHOP, 1, -3, 3},  {0xC3, BISHOP, 1, -2, 2},  {0x1B, BISHOP, 1, -1, 1},
+    {0x2E, BISHOP, 1, 1, 1},   {0xC1, BISHOP, 1, 2, 2},   {0x0D, BISHOP, 1, 3, 3},
+    {0x6A, BISHOP, 1, 4, 4},   {0x15, BISHOP, 1, 5, 5},   {0x3A, BISHOP, 1, 6, 6},
+    {0x12, BISHOP, 1, 7, 7},   {0x72, BISHOP, 2, -7, 7},  {0x79, BISHOP, 2, -6, 6},
+    {0xCC, BISHOP, 2, -5, 5},  {0x9F, BISHOP, 2, -4, 4},  {0xCA, BISHOP, 2, -3, 3},
+    {0x22, BISHOP, 2, -2, 2},  {0x54, BISHOP, 2, -1, 1},  {0xF5, BISHOP, 2, 1, 1},
+    {0xC2, BISHOP, 2, 2, 2},   {0xB9, BISHOP, 2, 3, 3},   {0x32, BISHOP, 2, 5, 5},
+    {0x09, BISHOP, 2, 6, 6},   {0x1D, BISHOP, 2, 7, 7},   {0x81, ROOK, 1, 0, 1},
+    {0xE8, ROOK, 1, 0, 2},     {0x7A, ROOK, 1, 0, 3},     {0x99, ROOK, 1, 0, 4},
+    {0x87, ROOK, 1, 0, 5},     {0x50, ROOK, 1, 0, 6},     {0xE1, ROOK, 1, 0, 7},
+    {0x7F, ROOK, 1, 1, 0},     {0xCD, ROOK, 1, 2, 0},     {0x98, ROOK, 1, 3, 0},
+    {0xEF, ROOK, 1, 4, 0},     {0x6E, ROOK, 1, 5, 0},     {0x52, ROOK, 1, 6, 0},
+    {0x86, ROOK, 1, 7, 0},     {0x7D, ROOK, 2, 0, 1},     {0xF4, ROOK, 2, 0, 2},
+    {0xE3, ROOK, 2, 0, 3},     {0xC5, ROOK, 2, 0, 4},     {0xA5, ROOK, 2, 0, 5},
+    {0x7B, ROOK, 2, 0, 6},     {0x69, ROOK, 2, 0, 7},     {0xC4, ROOK, 2, 1, 0},
+    {0xA9, ROOK, 2, 2, 0},     {0x0E, ROOK, 2, 3, 0},     {0xAD, ROOK, 2, 4, 0},
+    {0xB5, ROOK, 2, 5, 0},     {0xD8, ROOK, 2, 6, 0},     {0x21, ROOK, 2, 7, 0},
+    {0x42, QUEEN, 1, -7, 7},   {0x80, QUEEN, 1, -6, 6},   {0x4B, QUEEN, 1, -5, 5},
+    {0x7E, QUEEN, 1, -3, 3},   {0xD9, QUEEN, 1, -2, 2},   {0xD7, QUEEN, 1, -1, 1},
+    {0x05, QUEEN, 1, 0, 1},    {0x9D, QUEEN, 1, 0, 2},    {0x94, QUEEN, 1, 0, 3},
+    {0x37, QUEEN, 1, 0, 4},    {0xB7, QUEEN, 1, 0, 5},    {0x9A, QUEEN, 1, 0, 6},
+    {0xFD, QUEEN, 1, 0, 7},    {0x2F, QUEEN, 1, 1, 0},    {0xF1, QUEEN, 1, 1, 1},
+    {0x74, QUEEN, 1, 2, 0},    {0xA2, QUEEN, 1, 2, 2},    {0x31, QUEEN, 1, 3, 0},
+    {0x45, QUEEN, 1, 3, 3},    {0xE5, QUEEN, 1, 4, 0},    {0xE7, QUEEN, 1, 4, 4},
+    {0x39, QUEEN, 1, 5, 0},    {0x28, QUEEN, 1, 5, 5},    {0x29, QUEEN, 1, 6, 0},
+    {0x61, QUEEN, 1, 6, 6},    {0x8F, QUEEN, 1, 7, 0},    {0xED, QUEEN, 1, 7, 7},
+    {0x63, QUEEN, 2, -7, 7},   {0xAB, QUEEN, 2, -6, 6},   {0x3B, QUEEN, 2, -5, 5},
+    {0x38, QUEEN, 2, -4, 4},   {0xFE, QUEEN, 2, -3, 3},   {0x8E, QUEEN, 2, -2, 2},
+    {0xEE, QUEEN, 2, -1, 1},   {0x4D, QUEEN, 2, 0, 1},    {0xBD, QUEEN, 2, 0, 2},
+    {0xA0, QUEEN, 2, 0, 3},    {0xB0, QUEEN, 2, 0, 4},    {0xC6, QUEEN, 2, 0, 5},
+    {0xC9, QUEEN, 2, 0, 7},    {0xF8, QUEEN, 2, 1, 0},    {0x92, QUEEN, 2, 1, 1},
+    {0x03, QUEEN, 2, 2, 0},    {0xFB, QUEEN, 2, 2, 2},    {0xFA, QUEEN, 2, 3, 0},
+    {0xAE, QUEEN, 2, 3, 3},    {0x08, QUEEN, 2, 4, 0},    {0xBC, QUEEN, 2, 5, 0},
+    {0x41, QUEEN, 2, 5, 5},    {0x23, QUEEN, 2, 6, 6},    {0xF0, QUEEN, 2, 7, 0},
+    {0x6F, QUEEN, 2, 7, 7},    {0x1A, QUEEN, 2, 0, 6},    {0xF9, QUEEN, 2, 6, 0},
+    {0x8C, KING, 1, -1, -1},   {0x97, KING, 1, -1, 0},    {0xDF, KING, 1, -1, 1},
+    {0x0A, KING, 1, 0, -1},    {0x13, KING, 1, 0, 1},     {0x44, KING, 1, 1, -1},
+    {0xBE, KING, 1, 1, 0},     {0x67, KING, 1, 1, 1},
 };
 const uint8_t empty_bytes[] = {
-    0x02, 0x07, 0x0B, 0x10, 0x11, 0x16, 0x17, 0x19, 0x1C, 0x1E, 0x1F, 0x20, 0x25, 0x2B, 0x2C, 0x33, 0x35, 0x3D,
-    0x3E, 0x3F, 0x40, 0x43, 0x46, 0x47, 0x48, 0x49, 0x4E, 0x4F, 0x51, 0x53, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B,
-    0x5D, 0x5E, 0x60, 0x64, 0x65, 0x68, 0x6C, 0x6D, 0x70, 0x71, 0x73, 0x75, 0x76, 0x77, 0x78, 0x83, 0x84, 0x88,
-    0x89, 0x8D, 0x90, 0x91, 0x93, 0x95, 0x9C, 0x9E, 0xA1, 0xA4, 0xA6, 0xA7, 0xA8, 0xAA, 0xAC, 0xAF, 0xB3, 0xB4,
-    0xB6, 0xB8, 0xBA, 0xBF, 0xC0, 0xCE, 0xD0, 0xD4, 0xD5, 0xD6, 0xDC, 0xDD, 0xE2, 0xE4, 0xEA, 0xF2, 0xFC, 0xFF,
+    0x02, 0x07, 0x0B, 0x10, 0x11, 0x16, 0x17, 0x19, 0x1C, 0x1E, 0x1F, 0x20, 0x25, 0x2B, 0x2C,
+    0x33, 0x35, 0x3D, 0x3E, 0x3F, 0x40, 0x43, 0x46, 0x47, 0x48, 0x49, 0x4E, 0x4F, 0x51, 0x53,
+    0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5D, 0x5E, 0x60, 0x64, 0x65, 0x68, 0x6C, 0x6D, 0x70,
+    0x71, 0x73, 0x75, 0x76, 0x77, 0x78, 0x83, 0x84, 0x88, 0x89, 0x8D, 0x90, 0x91, 0x93, 0x95,
+    0x9C, 0x9E, 0xA1, 0xA4, 0xA6, 0xA7, 0xA8, 0xAA, 0xAC, 0xAF, 0xB3, 0xB4, 0xB6, 0xB8, 0xBA,
+    0xBF, 0xC0, 0xCE, 0xD0, 0xD4, 0xD5, 0xD6, 0xDC, 0xDD, 0xE2, 0xE4, 0xEA, 0xF2, 0xFC, 0xFF,
 };
 
 bool legal(ST_POSITION* pos, T_MOVE m) {
@@ -123,8 +134,8 @@ int encode(const ST_POSITION* pos, T_MOVE m) {
     }
 counted:
   for (const TestByte& b : test_bytes)
-    if (b.piece == piece_type(piece) && b.ordinal == ordinal && ((b.file_step - (tf - ff)) & 7) == 0 &&
-        ((b.rank_step - (tr - fr)) & 7) == 0)
+    if (b.piece == piece_type(piece) && b.ordinal == ordinal &&
+        ((b.file_step - (tf - ff)) & 7) == 0 && ((b.rank_step - (tr - fr)) & 7) == 0)
       return b.byte;
   return -1;
 }
@@ -157,8 +168,14 @@ TEST_F(BookMoves, ByteExamples) {
     const char* move;  // "" when the byte gives no move
   };
   const Case cases[] = {
-      {START, 0x5F, "e2e4"}, {START, 0xDB, "a2a4"}, {START, 0x04, "b2b3"}, {START, 0xF3, "g1f3"},
-      {START, 0x34, "b1c3"}, {START, 0x6B, ""},     {START, 0xF6, ""},     {START, 0x1B, ""},  // c1b2 blocked
+      {START, 0x5F, "e2e4"},
+      {START, 0xDB, "a2a4"},
+      {START, 0x04, "b2b3"},
+      {START, 0xF3, "g1f3"},
+      {START, 0x34, "b1c3"},
+      {START, 0x6B, ""},
+      {START, 0xF6, ""},
+      {START, 0x1B, ""},  // c1b2 blocked
       {START, 0x4D, ""},  // second queen: there is none
       // black to move: the board is turned, files stay
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0x5F, "e7e5"},
@@ -209,7 +226,8 @@ TEST_F(BookMoves, ByteExamples) {
 }
 
 TEST_F(BookMoves, EmptyBytesGiveNoMove) {
-  for (const char* fen : {START, "r3k2r/pppq1ppp/2nbbn2/3pp3/3PP3/2NBBN2/PPPQ1PPP/R3K2R b KQkq - 0 1"}) {
+  for (const char* fen :
+       {START, "r3k2r/pppq1ppp/2nbbn2/3pp3/3PP3/2NBBN2/PPPQ1PPP/R3K2R b KQkq - 0 1"}) {
     set(fen);
     for (uint8_t b : empty_bytes) EXPECT_EQ(decode(b), "") << std::hex << (int)b;
   }
@@ -310,15 +328,21 @@ TEST_F(BookMoves, Weights) {
   };
   const std::vector<uint8_t> other = oracle_signature(14);  // after 1.d4: not the child
   for (const Case& c : cases) {
-    Entry child{c.child_in_book ? oracle_signature(1) : other, {}, 0, c.losses, c.wins, c.draws, c.recommendation};
+    Entry child{c.child_in_book ? oracle_signature(1) : other,
+                {},
+                0,
+                c.losses,
+                c.wins,
+                c.draws,
+                c.recommendation};
     open_book({child});
     set(START);
     T_MOVE e4 = parse_move_text("e2e4");
     ASSERT_NE(e4, 0u);
     bool rec = !c.recommended;
     EXPECT_EQ(ctg_move_weight(&current_position, e4, c.annotation, &rec), c.weight)
-        << c.wins << "/" << c.losses << "/" << c.draws << " rec " << (int)c.recommendation << " ann "
-        << (int)c.annotation;
+        << c.wins << "/" << c.losses << "/" << c.draws << " rec " << (int)c.recommendation
+        << " ann " << (int)c.annotation;
     EXPECT_EQ(rec, c.recommended);
   }
   bool rec = true;

@@ -20,8 +20,7 @@ void expect_signature(const std::string& fen, const std::string& hex, uint32_t h
   position_to_ctg_signature(&current_position, &sig);
   std::vector<uint8_t> want = booktest::from_hex(hex);
   ASSERT_EQ(sig.length, (int)want.size());
-  for (int i = 0; i < 64; i++)
-    EXPECT_EQ(sig.data[i], i < sig.length ? want[i] : 0) << "byte " << i;
+  for (int i = 0; i < 64; i++) EXPECT_EQ(sig.data[i], i < sig.length ? want[i] : 0) << "byte " << i;
   EXPECT_EQ(ctg_signature_hash(&sig), hash);
 }
 
@@ -51,7 +50,8 @@ TEST(BookSignature, IndependentTable) {
 TEST(BookSignature, OracleBookPositions) {
   booktest::init_tables();
   for (const auto& e : booktest::book_oracle()["entries"].arr)
-    expect_signature(e["fen"].str, e["signature"].str, (uint32_t)std::stoul(e["hash"].str, nullptr, 16));
+    expect_signature(e["fen"].str, e["signature"].str,
+                     (uint32_t)std::stoul(e["hash"].str, nullptr, 16));
 }
 
 // The hash reads exactly `length` bytes: bytes past it do not count.

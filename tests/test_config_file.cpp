@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "uci/config_file.h"
 #include "harness.h"
+#include "uci/config_file.h"
 
 namespace {
 
@@ -29,33 +29,37 @@ TEST(ConfigFile, Grammar) {
   } cases[] = {
       {"empty file", "", {}},
       {"spaces and comment trimmed", "  key  =  value  ; a comment\n", {{"key", "value"}}},
-      {"all six blanks trimmed, inner kept", "\t\v\r\f a b \t=\f c \t d \r\n",
-       {{"a b", "c \t d"}}},
+      {"all six blanks trimmed, inner kept", "\t\v\r\f a b \t=\f c \t d \r\n", {{"a b", "c \t d"}}},
       {"second delimiter belongs to the value", "a=b=c\n", {{"a", "b=c"}}},
       {"empty key", "=v\n", {{"", "v"}}},
       {"last occurrence wins", "k=1\nk=2\n", {{"k", "2"}}},
       {"last line without line feed", "k=v", {{"k", "v"}}},
       {"text before any entry ignored", "plain text\n; note\nk=v\n", {{"k", "v"}}},
       {"continuation keeps indentation; a blank line ends the entry",
-       "k=v\n  more text\n\n  ignored\n", {{"k", "v\n  more text"}}},
+       "k=v\n  more text\n\n  ignored\n",
+       {{"k", "v\n  more text"}}},
       {"a line of blanks ends the entry", "k=v\n \t \nlost\nj=w\n", {{"k", "v"}, {"j", "w"}}},
       {"comment-only line adds nothing", "k=v\n; only comment\ntext\n", {{"k", "v\ntext"}}},
-      {"white space before a comment joins without line feed", "k=v\n   ; c\nx\n",
+      {"white space before a comment joins without line feed",
+       "k=v\n   ; c\nx\n",
        {{"k", "v   \nx"}}},
       {"continuation up to the end of input", "k=v\n  tail", {{"k", "v\n  tail"}}},
       {"continuation loses its comment", "k=v\nmore ; c = d\n", {{"k", "v\nmore"}}},
       {"next entry ends the continuation", "k=v\nw\nj=x\n", {{"k", "v\nw"}, {"j", "x"}}},
       {"CR LF line ends", "k=v\r\n  more\r\nj=w\r\n", {{"k", "v\n  more"}, {"j", "w"}}},
-      {"sentry inside a comment does not count", "a=1 ; EndConfig\nb=2\n",
+      {"sentry inside a comment does not count",
+       "a=1 ; EndConfig\nb=2\n",
        {{"a", "1"}, {"b", "2"}}},
-      {"sentry in an entry line: that entry is lost", "a=1\n\nk=xEndConfigx\nb=2\n",
-       {{"a", "1"}}},
-      {"sentry line ends the entry before it, which is kept", "a=1\nEndConfig\nb=2\n",
+      {"sentry in an entry line: that entry is lost", "a=1\n\nk=xEndConfigx\nb=2\n", {{"a", "1"}}},
+      {"sentry line ends the entry before it, which is kept",
+       "a=1\nEndConfig\nb=2\n",
        {{"a", "1"}}},
       {"sentry inside a continuation line", "a=1\nfooEndConfig\nb=2\n", {{"a", "1"}}},
       {"sentry before any entry", "EndConfig\na=1\n", {}},
       {"letter case of keys kept", "Key=1\nkey=2\n", {{"Key", "1"}, {"key", "2"}}},
-      {"NUL bytes are plain bytes", std::string("k\0x=v\0w\n", 8), {{std::string("k\0x", 3), std::string("v\0w", 3)}}},
+      {"NUL bytes are plain bytes",
+       std::string("k\0x=v\0w\n", 8),
+       {{std::string("k\0x", 3), std::string("v\0w", 3)}}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, parse(c.text)) << c.name;
 }

@@ -177,7 +177,8 @@ TEST(EvalRevision, DrawScalesAndConstants) {
   const char* space_fen = "rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2";
   run(space_fen, &st);
   const int32_t space = ((2 * build::knight_value + 2 * build::bishop_value + 2 * 1280 + 2560) -
-                         (build::rev12 ? 4688 : 4672)) * 16 / 256;
+                         (build::rev12 ? 4688 : 4672)) *
+                        16 / 256;
   EXPECT_EQ(st.space[WHITE], space);
   // Its weight: the 12 revision always counts it 0.
   const int32_t mg = st.mg;

@@ -9,9 +9,9 @@ using evaltest::EvalTest;
 
 struct Case {
   const char* fen;
-  bool answer;           // recognize_endgame's answer
-  int32_t rec[2];        // scales it leaves
-  int32_t after[2];      // scales of the evaluation (pawnless rule applied)
+  bool answer;       // recognize_endgame's answer
+  int32_t rec[2];    // scales it leaves
+  int32_t after[2];  // scales of the evaluation (pawnless rule applied)
 };
 
 TEST_F(EvalTest, EndgameRecognition) {

@@ -8,8 +8,8 @@ using evaltest::sq;
 
 struct AttackCase {
   const char* fen;
-  int colour;        // the king examined
-  int32_t shelter;   // passed in as the shelter at the king's square
+  int colour;       // the king examined
+  int32_t shelter;  // passed in as the shelter at the king's square
   int32_t want;
 };
 
@@ -53,8 +53,9 @@ TEST_F(EvalTest, KingAttack) {
     ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
     alloc_pawn_tables(1);
     const ST_PAWN_ENTRY* e = evaluate_pawns(&current_position, 0);
-    EXPECT_EQ(evaluate_king_safety(&current_position, c.colour, c.shelter, e->half_open[c.colour ^ 1]),
-              c.want)
+    EXPECT_EQ(
+        evaluate_king_safety(&current_position, c.colour, c.shelter, e->half_open[c.colour ^ 1]),
+        c.want)
         << c.fen;
   }
 }

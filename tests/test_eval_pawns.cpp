@@ -102,12 +102,12 @@ TEST_F(EvalTest, CentreClass) {
     int cls;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1},                                 // no centre pawns
-      {"4k3/3p4/8/8/8/8/3P4/4K3 w - - 0 1", 2},                             // two, open
-      {"4k3/8/8/4p3/3pP3/3P4/8/4K3 w - - 0 1", 3},                          // four, both blocked
-      {"4k3/4p3/8/3p4/3P4/8/4P3/4K3 w - - 0 1", 4},                         // four, d blocked
-      {"4k3/8/8/3p4/3P4/8/8/4K3 w - - 0 1", 4},                             // two, blocked
-      {"4k3/8/8/4p3/3P4/8/8/4K3 w - - 0 1", 5},                             // lever d4 x e5
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1},                             // no centre pawns
+      {"4k3/3p4/8/8/8/8/3P4/4K3 w - - 0 1", 2},                         // two, open
+      {"4k3/8/8/4p3/3pP3/3P4/8/4K3 w - - 0 1", 3},                      // four, both blocked
+      {"4k3/4p3/8/3p4/3P4/8/4P3/4K3 w - - 0 1", 4},                     // four, d blocked
+      {"4k3/8/8/3p4/3P4/8/8/4K3 w - - 0 1", 4},                         // two, blocked
+      {"4k3/8/8/4p3/3P4/8/8/4K3 w - - 0 1", 5},                         // lever d4 x e5
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},  // four, open
   };
   for (const Case& c : cases) EXPECT_EQ(pawns_of(c.fen)->centre_class, c.cls) << c.fen;

@@ -34,7 +34,8 @@ TEST_F(EvalTest, MirroredPositionsScoreAlike) {
     const int h2 = 0x17, h7 = 0x67;
     if (p.count[WHITE][QUEEN] || p.count[BLACK][QUEEN]) continue;
     if (p.material[WHITE] + p.material[BLACK] <= 4672) continue;
-    if (p.material[WHITE] == 256 * (int)p.count[WHITE][PAWN] || p.material[BLACK] == 256 * (int)p.count[BLACK][PAWN])
+    if (p.material[WHITE] == 256 * (int)p.count[WHITE][PAWN] ||
+        p.material[BLACK] == 256 * (int)p.count[BLACK][PAWN])
       continue;
     bool asym_king = false;
     for (int c = 0; c < 2; c++) asym_king |= p.king_square(c) == h2 || p.king_square(c) == h7;
@@ -93,10 +94,9 @@ TEST_F(EvalTest, WeightsApplyToEachTermAndTruncate) {
     int32_t structure_end, passed_end, eg;
   };
   const Case cases[] = {
-      {192, 179, 270 - 30 + 32 + 57},
-      {0, 0, 270 + 57},
-      {6, 6, 270 + 0 + 1 + 57},   // -120 / 128 = 0, 138 / 128 = 1: together 18 / 128 would be 0
-      {7, 0, 270 - 1 + 57},       // -140 / 128 truncates to -1, not -2
+      {192, 179, 270 - 30 + 32 + 57}, {0, 0, 270 + 57},
+      {6, 6, 270 + 0 + 1 + 57},  // -120 / 128 = 0, 138 / 128 = 1: together 18 / 128 would be 0
+      {7, 0, 270 - 1 + 57},      // -140 / 128 truncates to -1, not -2
       {384, 384, 270 - 60 + 69 + 57},
   };
   for (const Case& c : cases) {

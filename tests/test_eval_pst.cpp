@@ -17,7 +17,11 @@ struct PstTables : ::testing::Test {
 int sq(const char* s) { return make_square(s[0] - 'a', s[1] - '1'); }
 
 TEST_F(PstTables, BlackRowsMirrorWhiteRows) {
-  struct Case { int code; const char* square; int want; };
+  struct Case {
+    int code;
+    const char* square;
+    int want;
+  };
   // Values read off the white tables at the mirrored square.
   const Case cases[] = {
       {B_KNIGHT, "g8", -22},  // white knight g1
@@ -27,10 +31,11 @@ TEST_F(PstTables, BlackRowsMirrorWhiteRows) {
       {B_QUEEN, "e8", 8},     // white queen e1
       {B_BISHOP, "b7", 28},   // white bishop b2
       {W_KING, "h2", 8},
-      {15, "h2", 1},          // endgame king row is not mirrored: h2 holds 1, h7 holds 4
+      {15, "h2", 1},  // endgame king row is not mirrored: h2 holds 1, h7 holds 4
       {15, "h7", 4},
   };
-  for (const Case& c : cases) EXPECT_EQ(pst[c.code][sq(c.square)], c.want) << c.code << " " << c.square;
+  for (const Case& c : cases)
+    EXPECT_EQ(pst[c.code][sq(c.square)], c.want) << c.code << " " << c.square;
   for (int t = PAWN; t <= KING; t++)
     for (int s = 0; s < 128; s++) ASSERT_EQ(pst[t + 8][s ^ 0x70], pst[t][s]);
   for (int s = 0; s < 128; s++) {
@@ -44,7 +49,10 @@ TEST_F(PstTables, BlackRowsMirrorWhiteRows) {
 }
 
 TEST_F(PstTables, SumOverChain) {
-  struct Case { const char* fen; int white, black; };
+  struct Case {
+    const char* fen;
+    int white, black;
+  };
   const Case cases[] = {
       // pawns 4+6+10+14+14+10+6+4 = 68, knights -22-22, bishops 12+12, rooks 0+0, queen 8, king 0
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 56, 56},

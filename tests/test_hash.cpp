@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "search/hash.h"
 #include "core/types.h"
+#include "search/hash.h"
 
 namespace {
 
@@ -53,8 +53,11 @@ int slot_of(uint64_t key) {
 }
 
 TEST_F(HashTable, BucketCountsForSizes) {
-  struct { uint32_t mb; uint32_t buckets; } cases[] = {
-      {0, 512}, {1, 16384}, {3, 32768}, {4, 65536}, {32, 524288},
+  struct {
+    uint32_t mb;
+    uint32_t buckets;
+  } cases[] = {
+      {0, 512},     {1, 16384},    {3, 32768},     {4, 65536},       {32, 524288},
       {63, 524288}, {64, 1048576}, {100, 1048576}, {1024, 16777216},
   };
   for (auto& c : cases) {
@@ -139,7 +142,10 @@ TEST_F(HashTable, KeyMatchOverwritesAndKeepsOldMoveForZeroOrNone) {
 }
 
 TEST_F(HashTable, ReplacementChoosesOldThenShallowest) {
-  struct Entry { uint32_t age; int16_t depth; };
+  struct Entry {
+    uint32_t age;
+    int16_t depth;
+  };
   struct Case {
     const char* what;
     uint32_t tt_age;
@@ -152,13 +158,17 @@ TEST_F(HashTable, ReplacementChoosesOldThenShallowest) {
       {"equal depths keep the earliest", 7, {{3, 124}, {3, 124}, {3, 124}, {3, 124}}, 0},
       {"signed depth comparison", 7, {{7, 0}, {7, -62}, {7, 30000}, {7, -61}}, 1},
       {"empty entries are old at age 7", 7, {{7, 0}, {0, 0}, {0, 0}, {7, 0}}, 1},
-      {"after the wrap, age 0 and empty entries are current", 0, {{255, 900}, {0, 0}, {0, 310}, {0, 0}}, 0},
+      {"after the wrap, age 0 and empty entries are current",
+       0,
+       {{255, 900}, {0, 0}, {0, 310}, {0, 0}},
+       0},
       {"before the wrap, empty entries are old", 1, {{255, 900}, {0, 0}, {0, 310}, {0, 0}}, 1},
   };
   for (auto& c : cases) {
     hash_clear();
     tt_age.store((uint8)c.tt_age);
-    for (int i = 0; i < 4; i++) put(i, c.e[i].age || c.e[i].depth ? bucket0_key(i) : 0, c.e[i].age, c.e[i].depth);
+    for (int i = 0; i < 4; i++)
+      put(i, c.e[i].age || c.e[i].depth ? bucket0_key(i) : 0, c.e[i].age, c.e[i].depth);
     ST_POSITION pos = with_key(bucket0_key(10));
     hash_store(&pos, 5, 62, MOVE_NONE, BOUND_LOWER, 0);
     EXPECT_EQ(slot_of(pos.key), c.victim) << c.what;
@@ -167,7 +177,8 @@ TEST_F(HashTable, ReplacementChoosesOldThenShallowest) {
 }
 
 TEST_F(HashTable, EmptyBucketFillsInOrder) {
-  ST_POSITION a = with_key(bucket0_key(0)), b = with_key(bucket0_key(1)), c = with_key(bucket0_key(2));
+  ST_POSITION a = with_key(bucket0_key(0)), b = with_key(bucket0_key(1)),
+              c = with_key(bucket0_key(2));
   hash_store(&a, 0, 500, MOVE_NONE, BOUND_LOWER, 0);
   hash_store(&b, 0, 500, MOVE_NONE, BOUND_LOWER, 0);
   hash_store(&c, 0, 500, MOVE_NONE, BOUND_LOWER, 0);
@@ -198,11 +209,25 @@ TEST_F(HashTable, ClearAndNewSearch) {
 
 TEST_F(HashTable, FillEstimate) {
   // Expected share of 4n entries hit by that many random stores, 1000 * (1 - (1 - 1/4n)^stores).
-  struct { uint32_t mb; uint32_t stores; uint32_t fill; } cases[] = {
-      {0, 0, 0},          {0, 1, 0},          {0, 5, 2},          {0, 100, 47},
-      {0, 1000, 386},     {0, 2048, 632},     {0, 4096, 864},     {0, 8192, 981},
-      {0, 20000, 999},    {0, 100000, 1000},  {0, 4000000000u, 1000},
-      {4, 1000, 3},       {4, 262144, 632},   {4, 1000000, 977},
+  struct {
+    uint32_t mb;
+    uint32_t stores;
+    uint32_t fill;
+  } cases[] = {
+      {0, 0, 0},
+      {0, 1, 0},
+      {0, 5, 2},
+      {0, 100, 47},
+      {0, 1000, 386},
+      {0, 2048, 632},
+      {0, 4096, 864},
+      {0, 8192, 981},
+      {0, 20000, 999},
+      {0, 100000, 1000},
+      {0, 4000000000u, 1000},
+      {4, 1000, 3},
+      {4, 262144, 632},
+      {4, 1000000, 977},
   };
   for (auto& c : cases) {
     hash_resize(c.mb);
@@ -213,7 +238,9 @@ TEST_F(HashTable, FillEstimate) {
 
 // Grants at most `allocation_limit` bytes.
 size_t allocation_limit;
-void* limited_allocate(size_t bytes) { return bytes <= allocation_limit ? std::calloc(1, bytes) : nullptr; }
+void* limited_allocate(size_t bytes) {
+  return bytes <= allocation_limit ? std::calloc(1, bytes) : nullptr;
+}
 
 TEST_F(HashTable, FallsBackToTheLargestTableThatCanBeAllocated) {
   tt_allocate = limited_allocate;
@@ -264,10 +291,15 @@ TEST_F(HashTable, ConcurrentProbesAndStores) {
       ST_HASH_PROBE hit;
       uint64_t x = 0x9e3779b97f4a7c15ull * (t + 1);
       for (int i = 0; i < 20000; i++) {
-        x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
         pos.key = x & 0xffff;  // few keys: many collisions in the same entries
-        if (hash_probe(&pos, &hit)) { EXPECT_LE(hit.bound, 3u); }
-        hash_store(&pos, (int32_t)(x >> 48), (int32_t)(x >> 40) & 1023, (T_MOVE)(x >> 20), 1 + (x & 1), 0);
+        if (hash_probe(&pos, &hit)) {
+          EXPECT_LE(hit.bound, 3u);
+        }
+        hash_store(&pos, (int32_t)(x >> 48), (int32_t)(x >> 40) & 1023, (T_MOVE)(x >> 20),
+                   1 + (x & 1), 0);
       }
     });
   for (auto& th : threads) th.join();

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "capture_stdout.h"
-#include "uci/input.h"
 #include "platform/platform.h"
 #include "search/search_control.h"
+#include "uci/input.h"
 
 namespace {
 
@@ -52,7 +52,9 @@ class PollInput : public ::testing::Test {
     close(writer_);
     writer_ = -1;
   }
-  std::string poll() { return capture_stdout([] { poll_input(); }); }
+  std::string poll() {
+    return capture_stdout([] { poll_input(); });
+  }
 
   int saved_stdin_ = -1;
   int writer_ = -1;

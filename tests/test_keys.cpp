@@ -8,19 +8,17 @@
 // en-passant key, the castling key and, for black to move, the side key.
 #include <gtest/gtest.h>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "uci/engine_init.h"
 
 namespace {
 
 struct Keys : ::testing::Test {
-  static void SetUpTestSuite() {
-    init_static_tables();
-  }
+  static void SetUpTestSuite() { init_static_tables(); }
   // Plays coordinate moves on current_position.
   static void play(std::initializer_list<const char*> moves) {
     for (const char* t : moves) {
@@ -35,7 +33,7 @@ struct Keys : ::testing::Test {
 TEST_F(Keys, DrawOrderOfTheFill) {
   EXPECT_EQ(zobrist_piece[0][0], 0x00001a3372c3efe4ull);  // first draw: white pawn on a1
   EXPECT_EQ(zobrist_piece[0][1], 0x51100e58fdf73717ull);
-  EXPECT_EQ(side_key, 0x5a1047041d26f18dull);             // draw 976
+  EXPECT_EQ(side_key, 0x5a1047041d26f18dull);  // draw 976
   EXPECT_EQ(ep_keys[0], 0u);
   // The state is stored back after the last draw.
   EXPECT_EQ(jsf_a, 0xeea1e529b5568185ull);
@@ -47,10 +45,15 @@ TEST_F(Keys, DrawOrderOfTheFill) {
 }
 
 TEST_F(Keys, KeysOfKnownPositions) {
-  struct Case { const char* fen; uint64_t key, pawn_key; };
+  struct Case {
+    const char* fen;
+    uint64_t key, pawn_key;
+  };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0x9e39f9a66dc58033ull, 0xe3073d270f8932a0ull},
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0xf8265ffb2c516106ull, 0xdf08dc7e533b2218ull},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0x9e39f9a66dc58033ull,
+       0xe3073d270f8932a0ull},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0xf8265ffb2c516106ull,
+       0xdf08dc7e533b2218ull},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0x6881d3c86eba5c3bull, 0},
   };
   for (const Case& c : cases) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "uci/engine_init.h"
 
 namespace {
 
@@ -59,21 +59,26 @@ T_MOVE find_move(const char* t) {
 }
 
 struct MoveGen : ::testing::Test {
-  static void SetUpTestSuite() {
-    init_static_tables();
-  }
+  static void SetUpTestSuite() { init_static_tables(); }
   void set(const char* fen) { ASSERT_TRUE(set_position_from_fen(fen)) << fen; }
 };
 
 TEST_F(MoveGen, GoldenOrders) {
-  struct Case { const char* fen; Gen gen; int piece; const char* want; };
+  struct Case {
+    const char* fen;
+    Gen gen;
+    int piece;
+    const char* want;
+  };
   const Case cases[] = {
       // Knights g1 before b1, then pawns h2 down to a2, single push before double.
       {START_FEN, generate_moves, 0,
-       "g1h3 g1f3 b1c3 b1a3 h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 a2a3 a2a4"},
+       "g1h3 g1f3 b1c3 b1a3 h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 "
+       "a2a3 a2a4"},
       // Black after 1. e4: the black lists also run from the h-file side.
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", generate_moves, 0,
-       "g8f6 g8h6 b8a6 b8c6 h7h6 h7h5 g7g6 g7g5 f7f6 f7f5 e7e6 e7e5 d7d6 d7d5 c7c6 c7c5 b7b6 b7b5 a7a6 a7a5"},
+       "g8f6 g8h6 b8a6 b8c6 h7h6 h7h5 g7g6 g7g5 f7f6 f7f5 e7e6 e7e5 d7d6 d7d5 c7c6 c7c5 b7b6 b7b5 "
+       "a7a6 a7a5"},
       // Promotion push first, then the captures on d8, then on f8, each as Q R B N.
       {"3r1n1k/4P3/8/8/8/8/8/K7 w - - 0 1", generate_moves, PAWN,
        "e7e8q e7e8r e7e8b e7e8n e7d8q e7d8r e7d8b e7d8n e7f8q e7f8r e7f8b e7f8n"},
@@ -97,7 +102,11 @@ TEST_F(MoveGen, GoldenOrders) {
 }
 
 TEST_F(MoveGen, CastlingConditions) {
-  struct Case { const char* fen; bool short_ok, long_ok; const char* why; };
+  struct Case {
+    const char* fen;
+    bool short_ok, long_ok;
+    const char* why;
+  };
   const Case cases[] = {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true, "free"},
       {"r3kr2/8/8/8/8/8/8/R3K2R w KQq - 0 1", false, true, "f1 attacked"},
@@ -177,13 +186,19 @@ TEST_F(MoveGen, EvasionsAndPins) {
 }
 
 TEST_F(MoveGen, QuietChecks) {
-  struct Case { const char* fen; const char* want; const char* why; };
+  struct Case {
+    const char* fen;
+    const char* want;
+    const char* why;
+  };
   const Case cases[] = {
       {"4k3/8/8/8/8/8/8/R3K1N1 w - - 0 1", "a1a8", "direct: the rook along the eighth rank"},
       {"4k3/8/8/8/8/4B3/8/4RK2 w - - 0 1", "e3f4 e3g5 e3h6 e3d4 e3c5 e3b6 e3a7 e3f2 e3g1 e3d2 e3c1",
        "discovered: every bishop move off the e-file"},
-      {"7k/8/6P1/8/8/2P5/1B3P2/K7 w - - 0 1", "g6g7 c3c4", "a direct pawn check, then a pawn uncovering the bishop"},
-      {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "", "a push along the rook's own file discovers nothing"},
+      {"7k/8/6P1/8/8/2P5/1B3P2/K7 w - - 0 1", "g6g7 c3c4",
+       "a direct pawn check, then a pawn uncovering the bishop"},
+      {"4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "",
+       "a push along the rook's own file discovers nothing"},
       {"8/8/8/8/8/6k1/1P6/K7 w - - 0 1", "", "no checks"},
       {"8/8/8/2k5/8/8/1P6/K7 w - - 0 1", "b2b4", "the double push checks"},
   };
@@ -264,7 +279,13 @@ TEST_F(MoveGen, CheckersAndCheckTests) {
   EXPECT_FALSE(last_move_gives_check(&current_position, make_move_word(sq("a1"), sq("a2"), ROOK)));
 
   // The documented blind spots of gives_check.
-  struct Case { const char* fen; const char* move; bool claims; bool really; const char* why; };
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool claims;
+    bool really;
+    const char* why;
+  };
   const Case cases[] = {
       {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", false, true, "the promoted piece's attack"},
       {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false, true, "the castling rook"},
@@ -301,7 +322,8 @@ TEST_F(MoveGen, DiscoveryDirection) {
   set("4k3/8/8/8/8/4B3/8/4QK2 w - - 0 1");
   EXPECT_EQ(std::abs(discovery_direction(&current_position, sq("e3"))), 16);
   set("4k3/8/8/8/8/4B3/8/4BK2 w - - 0 1");
-  EXPECT_EQ(discovery_direction(&current_position, sq("e3")), 0) << "a bishop does not move along a file";
+  EXPECT_EQ(discovery_direction(&current_position, sq("e3")), 0)
+      << "a bishop does not move along a file";
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "capture_stdout.h"
 #include "harness.h"
-#include "uci/options.h"
 #include "search/search_params.h"
 #include "test_support.h"
+#include "uci/options.h"
 
 namespace {
 
@@ -39,7 +39,9 @@ bool rec_book(const char* f) {
 }
 void rec_close_book() { calls.push_back("close book"); }
 void rec_hash(uint32_t mb) { calls.push_back("hash " + std::to_string(mb)); }
-void rec_tb(const char* p, int mb) { calls.push_back(std::string("tb ") + p + " " + std::to_string(mb)); }
+void rec_tb(const char* p, int mb) {
+  calls.push_back(std::string("tb ") + p + " " + std::to_string(mb));
+}
 void rec_clear() { calls.push_back("clear"); }
 void rec_eval() { calls.push_back("eval cache"); }
 
@@ -67,15 +69,16 @@ class ApplyOptions : public ::testing::Test {
 };
 
 TEST(Options, UciListingByteForByte) {
-  const std::string expected =
-      std::string("option name NalimovPath type string default ") + build::default_tb_path + " \n" +
-      "option name NalimovCache type spin default 4 min 1 max 128\n"
-      "option name Hash type spin default 64 min 4 max 1024\n"
-      "option name Clear Hash type button \n"
-      "option name Ponder type check default false \n"
-      "option name Max CPUs type spin default 2 min 1 max 8\n"
-      "option name OwnBook type check default true \n"
-      "option name BookFile type string default " + build::default_book_file + " \n";
+  const std::string expected = std::string("option name NalimovPath type string default ") +
+                               build::default_tb_path + " \n" +
+                               "option name NalimovCache type spin default 4 min 1 max 128\n"
+                               "option name Hash type spin default 64 min 4 max 1024\n"
+                               "option name Clear Hash type button \n"
+                               "option name Ponder type check default false \n"
+                               "option name Max CPUs type spin default 2 min 1 max 8\n"
+                               "option name OwnBook type check default true \n"
+                               "option name BookFile type string default " +
+                               build::default_book_file + " \n";
   const std::string id = build::rev12 ? "id name Zemba 12 MT\nid author Ovin Traskel\n"
                                       : "id name Zemba 13 x64 MT\nid author Ovin Traskel\n";
   EXPECT_EQ(id + expected + "uciok\n", run_engine_script("uci\n"));
@@ -90,18 +93,45 @@ TEST(Options, UciListingByteForByte) {
 
 TEST(Options, RegisteredInOrderWithHiddenParametersFirst) {
   ensure_options();
-  const char* names[] = {
-      "AGGRESSIVENESS", "COWARDICE", "PASSED_PAWNS_MIDDLE", "PASSED_PAWNS_END",
-      "PAWN_STRUCTURE_MIDDLE", "PAWN_STRUCTURE_END", "MOBILITY_MIDDLE", "MOBILITY_END",
-      "DEVELOPMENT", "STATIC_EVAL_CACHE", "STATIC_EVAL_CACHE_SIZE", "NULLMOVE",
-      "STATIC_PRUNING_DEPTH", "NULL_MOVE_REDUCTION_MIDDLE", "NULL_MOVE_REDUCTION_END",
-      "LATE_MOVE_REDUCTION", "REDUCE_ON", "FUTILITY_PRUNING", "FUTILITY_MARGIN0",
-      "FUTILITY_MARGIN1", "FUTILITY_MARGIN2", "CHECK_EXTENSION", "REPLAY_TO_CHECK_EXTENSION_1",
-      "REPLAY_TO_CHECK_EXTENSION_2", "MATE_THREAT_EXTENSION", "PAWN_ON_7TH_RANK_EXTENSION",
-      "THREAT_DEPTH", "CHECKS_IN_QUIESCENCE_SEARCH", "HASH_QUIESCENCE_SEARCH",
-      build::rev12 ? "Max CPUs" : "SPACE",
-      "MINIMUM_TREE_SPLIT_DEPTH", "NalimovPath", "NalimovCache", "Hash", "Clear Hash", "Ponder",
-      "Max CPUs", "OwnBook", "BookFile"};
+  const char* names[] = {"AGGRESSIVENESS",
+                         "COWARDICE",
+                         "PASSED_PAWNS_MIDDLE",
+                         "PASSED_PAWNS_END",
+                         "PAWN_STRUCTURE_MIDDLE",
+                         "PAWN_STRUCTURE_END",
+                         "MOBILITY_MIDDLE",
+                         "MOBILITY_END",
+                         "DEVELOPMENT",
+                         "STATIC_EVAL_CACHE",
+                         "STATIC_EVAL_CACHE_SIZE",
+                         "NULLMOVE",
+                         "STATIC_PRUNING_DEPTH",
+                         "NULL_MOVE_REDUCTION_MIDDLE",
+                         "NULL_MOVE_REDUCTION_END",
+                         "LATE_MOVE_REDUCTION",
+                         "REDUCE_ON",
+                         "FUTILITY_PRUNING",
+                         "FUTILITY_MARGIN0",
+                         "FUTILITY_MARGIN1",
+                         "FUTILITY_MARGIN2",
+                         "CHECK_EXTENSION",
+                         "REPLAY_TO_CHECK_EXTENSION_1",
+                         "REPLAY_TO_CHECK_EXTENSION_2",
+                         "MATE_THREAT_EXTENSION",
+                         "PAWN_ON_7TH_RANK_EXTENSION",
+                         "THREAT_DEPTH",
+                         "CHECKS_IN_QUIESCENCE_SEARCH",
+                         "HASH_QUIESCENCE_SEARCH",
+                         build::rev12 ? "Max CPUs" : "SPACE",
+                         "MINIMUM_TREE_SPLIT_DEPTH",
+                         "NalimovPath",
+                         "NalimovCache",
+                         "Hash",
+                         "Clear Hash",
+                         "Ponder",
+                         "Max CPUs",
+                         "OwnBook",
+                         "BookFile"};
   ASSERT_GE(options.count, 39);
   for (int i = 0; i < 39; i++) {
     EXPECT_STREQ(names[i], options.options[i].name) << i;
@@ -232,8 +262,9 @@ TEST_F(ApplyOptions, KingAttackWeightsFollowTheSideToMove) {
 TEST_F(ApplyOptions, ResourceStepsInOrderWithClampedSizes) {
   using V = std::vector<std::string>;
   const std::string tb = std::string("tb ") + build::default_tb_path;
-  EXPECT_EQ((V{std::string("book ") + build::default_book_file, "hash 64", tb + " 4", "eval cache"}),
-            apply());
+  EXPECT_EQ(
+      (V{std::string("book ") + build::default_book_file, "hash 64", tb + " 4", "eval cache"}),
+      apply());
 
   set("OwnBook", "false");
   set("Hash", "2");

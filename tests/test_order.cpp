@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "search/order.h"
+#include "uci/engine_init.h"
 
 namespace {
 
@@ -26,7 +26,11 @@ constexpr int N = build::knight_value, B = build::bishop_value;
 //   1 . . . Q . . K .
 constexpr const char* FIXTURE = "r6k/1P6/8/1p4p1/p3n2n/3P1NN1/4b2P/3Q2K1 w - - 0 1";
 
-struct Scored { T_MOVE move; int32_t main; int32_t quiescence; };
+struct Scored {
+  T_MOVE move;
+  int32_t main;
+  int32_t quiescence;
+};
 
 // Expected scores worked out by hand from the exchange sequences on each square.
 const T_MOVE nxg5 = mv("f3", "g5", KNIGHT, PAWN);        // the table move, given as bits 0-16 only
@@ -64,9 +68,7 @@ const std::vector<Scored> fixture_moves = {
 class Ordering : public ::testing::Test {
  protected:
   static constexpr int PLY = 2;
-  static void SetUpTestSuite() {
-    init_static_tables();
-  }
+  static void SetUpTestSuite() { init_static_tables(); }
   void SetUp() override {
     ASSERT_TRUE(set_position_from_fen(FIXTURE));
     pos = current_position;
@@ -126,7 +128,11 @@ TEST_F(Ordering, CheckEvasionsInQuiescenceScoreAsMainSearch) {
 }
 
 TEST_F(Ordering, TableMoveRecaptureSetsTheFlag) {
-  struct { T_MOVE ordering; T_MOVE last; uint8 recapture; } cases[] = {
+  struct {
+    T_MOVE ordering;
+    T_MOVE last;
+    uint8 recapture;
+  } cases[] = {
       {ng3xe4 & MOVE_KEY_MASK, mv("f6", "e4", KNIGHT), 1},  // onto the square just moved to, +N
       {ng3xe4 & MOVE_KEY_MASK, mv("f6", "d5", KNIGHT), 0},  // elsewhere
       {nxg5 & MOVE_KEY_MASK, mv("h6", "g5", PAWN), 0},      // onto it, but the exchange loses

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "capture_stdout.h"
-#include "uci/output.h"
 #include "platform/platform.h"
 #include "search/search_control.h"
+#include "uci/output.h"
 
 namespace {
 
@@ -51,19 +51,21 @@ TEST(SearchLine, ScoresAndMateDistances) {
     int score;
     const char* text;
   } cases[] = {
-      {0, "score cp 0"},        {-1, "score cp 0"},         {255, "score cp 99"},
-      {256, "score cp 100"},    {-256, "score cp -100"},    {-257, "score cp -100"},
+      {0, "score cp 0"},         {-1, "score cp 0"},          {255, "score cp 99"},
+      {256, "score cp 100"},     {-256, "score cp -100"},     {-257, "score cp -100"},
       {29699, "score cp 11601"}, {-29699, "score cp -11601"}, {29700, "score mate 150"},
-      {29999, "score mate 1"},  {29997, "score mate 2"},    {29998, "score mate 1"},
-      {-29998, "score mate -1"}, {-29996, "score mate -2"},  {-29700, "score mate -150"},
+      {29999, "score mate 1"},   {29997, "score mate 2"},     {29998, "score mate 1"},
+      {-29998, "score mate -1"}, {-29996, "score mate -2"},   {-29700, "score mate -150"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(std::string("info depth 2 ") + c.text + " time T nodes 0 pv e2e4 \n", line_for(e2e4, 2, c.score))
+    EXPECT_EQ(std::string("info depth 2 ") + c.text + " time T nodes 0 pv e2e4 \n",
+              line_for(e2e4, 2, c.score))
         << c.score;
 }
 
 TEST(SearchLine, LineIsCutAtTheDepth) {
-  const T_MOVE line[] = {make_move_word(sq("e2"), sq("e4"), PAWN), make_move_word(sq("e7"), sq("e5"), PAWN),
+  const T_MOVE line[] = {make_move_word(sq("e2"), sq("e4"), PAWN),
+                         make_move_word(sq("e7"), sq("e5"), PAWN),
                          make_move_word(sq("g1"), sq("f3"), KNIGHT), MOVE_NONE};
   EXPECT_EQ("info depth 2 score cp 10 time T nodes 0 pv e2e4 e7e5 \n", line_for(line, 2, 26));
   EXPECT_EQ("info depth 5 score cp 10 time T nodes 0 pv e2e4 e7e5 g1f3 \n", line_for(line, 5, 26));

@@ -21,13 +21,13 @@ TEST(TimeBudget, Table) {
       {60000, 20000, 0, false, 22000, 19900},  // the increment rules the hard limit
       {1000, 0, 1, false, 500, 500},
       {600, 0, 1, false, 300, 100},
-      {400, 0, 1, false, 200, -100},            // below the margin: stop after iteration 2
+      {400, 0, 1, false, 200, -100},  // below the margin: stop after iteration 2
       {60000, 0, 40, false, 3000, 6000},
-      {60000, 0, 10, false, 6000, 20000},       // 4 * time / 10 above time / 3
+      {60000, 0, 10, false, 6000, 20000},  // 4 * time / 10 above time / 3
       {60000, 0, 2, false, 30000, 20000},
-      {60000, 0, 0, true, 1875, 7500},          // "Ponder" adds a quarter
-      {1000, 0, 1, true, 500, 500},             // ... capped at the hard limit
-      {0, 0, 0, false, 0, 0},                   // "go" without any limit
+      {60000, 0, 0, true, 1875, 7500},  // "Ponder" adds a quarter
+      {1000, 0, 1, true, 500, 500},     // ... capped at the hard limit
+      {0, 0, 0, false, 0, 0},           // "go" without any limit
       // Negative clocks (sent as "wtime -1", read wrapped) plan no time.
       {0xffffffffu, 0, 0x80000000u, false, 0, 0},
       {0xffffffffu, 0xffffffffu, 0, false, -1, 0},
@@ -52,7 +52,6 @@ TEST(TimeBudget, Table) {
 }
 
 }  // namespace
-
 
 namespace {
 

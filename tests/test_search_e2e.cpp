@@ -10,25 +10,25 @@
 #include <thread>
 #include <vector>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
-#include "harness.h"
 #include "core/keys.h"
 #include "core/movegen.h"
-#include "uci/output.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "harness.h"
+#include "uci/engine_init.h"
+#include "uci/output.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 
-void init_tables() {
-  init_static_tables();
-}
+void init_tables() { init_static_tables(); }
 
-bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool starts_with(const std::string& s, const std::string& p) {
+  return s.compare(0, p.size(), p) == 0;
+}
 
 std::vector<std::string> words(const std::string& s) {
   std::istringstream in(s);
@@ -46,7 +46,8 @@ struct Engine {
     e.send("setoption name Max CPUs value 1");
   }
   // Sends the position and the go line and collects every line up to "bestmove".
-  Lines search(const std::string& position, const std::string& go, bool* ok = nullptr, int timeout_ms = 60000) {
+  Lines search(const std::string& position, const std::string& go, bool* ok = nullptr,
+               int timeout_ms = 60000) {
     e.send("position " + position);
     e.send(go);
     bool found = false;
@@ -261,7 +262,8 @@ TEST(SearchControl, EarlyStopsAnswerALegalMove) {
     std::vector<std::string> w = words(lines.back());
     ASSERT_GE(w.size(), 2u);
     EXPECT_EQ("bestmove", w[0]);
-    EXPECT_NE(legal.end(), std::find(legal.begin(), legal.end(), w[1])) << go << ": " << lines.back();
+    EXPECT_NE(legal.end(), std::find(legal.begin(), legal.end(), w[1]))
+        << go << ": " << lines.back();
   }
   // Stopped at once: the first root move is answered.
   eng.e.send("position fen " + fen);
@@ -336,8 +338,10 @@ TEST(SearchControl, QuitAndEndOfInputDuringASearch) {
     e.send(k < 2 ? "position startpos" : "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1");
     e.send("go infinite");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (close) e.close_input();
-    else e.send("quit");
+    if (close)
+      e.close_input();
+    else
+      e.send("quit");
     EXPECT_EQ(0, e.wait_exit(10000));
     std::string line, all;
     while (e.read_line(line, 200)) all += line + "\n";
@@ -391,7 +395,9 @@ TEST(SearchControl, MovetimeAndProgressLines) {
     // About once a second a progress line; none in a search shorter than that.
     int progress = 0;
     for (const std::string& l : lines)
-      if (std::regex_match(l, std::regex("info nodes \\d+ nps \\d+ time \\d+ hashfull \\d+ tbhits 0"))) progress++;
+      if (std::regex_match(l,
+                           std::regex("info nodes \\d+ nps \\d+ time \\d+ hashfull \\d+ tbhits 0")))
+        progress++;
     EXPECT_EQ(movetime < 1000 ? 0 : 1, progress) << movetime;
   }
 }

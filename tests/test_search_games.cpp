@@ -12,7 +12,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool starts_with(const std::string& s, const std::string& p) {
+  return s.compare(0, p.size(), p) == 0;
+}
 
 std::vector<std::string> words(const std::string& s) {
   std::istringstream in(s);

@@ -3,22 +3,20 @@
 
 #include <cstring>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
-#include "search/hash.h"
 #include "core/keys.h"
-#include "search/order.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "search/hash.h"
+#include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_params.h"
+#include "uci/engine_init.h"
 
 namespace {
 
-void init_tables() {
-  init_static_tables();
-}
+void init_tables() { init_static_tables(); }
 
 int sq(const char* s) { return make_square(s[0] - 'a', s[1] - '1'); }
 
@@ -56,7 +54,8 @@ class SearchRules : public ::testing::Test {
 
 TEST_F(SearchRules, MoveGain) {
   ST_POSITION p = from_fen(START_FEN);
-  EXPECT_EQ(pst[W_KNIGHT][sq("f3")] - pst[W_KNIGHT][sq("g1")], move_gain(&p, mv("g1", "f3", KNIGHT)));
+  EXPECT_EQ(pst[W_KNIGHT][sq("f3")] - pst[W_KNIGHT][sq("g1")],
+            move_gain(&p, mv("g1", "f3", KNIGHT)));
 
   // A pawn takes a queen: the queen's value and its square, plus the pawn's step.
   p = from_fen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
@@ -65,11 +64,13 @@ TEST_F(SearchRules, MoveGain) {
 
   // Promotion to a queen: the queen replaces the pawn.
   p = from_fen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(2304 - pst[W_PAWN][sq("a7")] + pst[W_QUEEN][sq("a8")], move_gain(&p, mv("a7", "a8", PAWN, 0, QUEEN)));
+  EXPECT_EQ(2304 - pst[W_PAWN][sq("a7")] + pst[W_QUEEN][sq("a8")],
+            move_gain(&p, mv("a7", "a8", PAWN, 0, QUEEN)));
 
   // Black to move uses the black codes.
   p = from_fen("4k3/8/8/4b3/8/2N5/8/4K3 b - - 0 1");
-  EXPECT_EQ(build::knight_value + pst[W_KNIGHT][sq("c3")] - pst[B_BISHOP][sq("e5")] + pst[B_BISHOP][sq("c3")],
+  EXPECT_EQ(build::knight_value + pst[W_KNIGHT][sq("c3")] - pst[B_BISHOP][sq("e5")] +
+                pst[B_BISHOP][sq("c3")],
             move_gain(&p, mv("e5", "c3", BISHOP, KNIGHT)));
 }
 
@@ -106,7 +107,7 @@ TEST_F(SearchRules, ExtensionAmount) {
       {pawn_ending, mv("a1", "a8", ROOK, KNIGHT), 1, 1, 1, 1, 60},
       {pawn_ending, mv("a1", "a8", ROOK, BISHOP), 0, 0, 0, 0, 60},
       {pawn_ending, mv("d1", "d2", ROOK, PAWN), 1, 0, 0, 0, 40},  // a pawn capture is no entry
-      {middle, mv("a1", "a8", ROOK, KNIGHT), 0, 0, 0, 0, 0},       // pieces remain
+      {middle, mv("a1", "a8", ROOK, KNIGHT), 0, 0, 0, 0, 0},      // pieces remain
   };
   for (const Case& c : cases) {
     ST_POSITION p = from_fen(c.fen);
@@ -115,7 +116,8 @@ TEST_F(SearchRules, ExtensionAmount) {
     ss.current_move = c.move;
     ss.in_check = c.in_check;
     ss.evasions = c.evasions;
-    EXPECT_EQ(c.expected, extension_amount(&p, &ss, c.mate_threat)) << c.fen << " case " << (&c - cases);
+    EXPECT_EQ(c.expected, extension_amount(&p, &ss, c.mate_threat))
+        << c.fen << " case " << (&c - cases);
     EXPECT_EQ(c.expected, ss.extension);
   }
 }
@@ -138,8 +140,8 @@ TEST_F(SearchRules, CanReduceAndHistoryPrune) {
     uint32_t cutoffs, tries;
     bool history, both, prune;
   } stats[] = {
-      {2, 1, true, true, false}, {3, 1, false, true, false}, {4, 1, false, true, false},
-      {5, 1, false, false, false}, {0, 1, true, true, true},  {1, 4, true, true, false},
+      {2, 1, true, true, false},   {3, 1, false, true, false}, {4, 1, false, true, false},
+      {5, 1, false, false, false}, {0, 1, true, true, true},   {1, 4, true, true, false},
       {1, 5, true, true, true},
   };
   for (const Stat& s : stats) {
@@ -208,14 +210,14 @@ TEST_F(SearchRules, StaticNullPrune) {
     bool expected;
   } cases[] = {
       {6, ONE_PLY, 900, 0, 0, 0, 1, true},
-      {6, ONE_PLY, 900, 0, 0, 0, 0, false},          // NULLMOVE off
-      {6, ONE_PLY, 959, 0, 0, 0, 1, true},           // margin 1
-      {6, ONE_PLY, 960, 0, 0, 0, 1, false},          // margin 0
-      {6, 2 * ONE_PLY, 900, 0, 0, 0, 1, false},      // the depth counts above one ply
-      {6, 3 * ONE_PLY, 900, 0, 0, 0, 1, false},      // 1000 - 186 - 40 - 900 < 1
+      {6, ONE_PLY, 900, 0, 0, 0, 0, false},      // NULLMOVE off
+      {6, ONE_PLY, 959, 0, 0, 0, 1, true},       // margin 1
+      {6, ONE_PLY, 960, 0, 0, 0, 1, false},      // margin 0
+      {6, 2 * ONE_PLY, 900, 0, 0, 0, 1, false},  // the depth counts above one ply
+      {6, 3 * ONE_PLY, 900, 0, 0, 0, 1, false},  // 1000 - 186 - 40 - 900 < 1
       {6, 3 * ONE_PLY, 700, 0, 0, 0, 1, true},
-      {6, 3 * ONE_PLY + 1, 0, 0, 0, 0, 1, false},    // deeper than STATIC_PRUNING_DEPTH
-      {4, ONE_PLY, 900, 0, 0, 0, 1, false},          // plies 1 to 4 never
+      {6, 3 * ONE_PLY + 1, 0, 0, 0, 0, 1, false},  // deeper than STATIC_PRUNING_DEPTH
+      {4, ONE_PLY, 900, 0, 0, 0, 1, false},        // plies 1 to 4 never
       {6, ONE_PLY, 900, -50, 0, 0, 1, false},
       {6, ONE_PLY, 900, -49, 0, 0, 1, true},
       {6, ONE_PLY, 900, 0, 62, 0, 1, false},
@@ -226,7 +228,8 @@ TEST_F(SearchRules, StaticNullPrune) {
     stack[c.ply].static_eval = 1000;
     stack[c.ply - 1].extension = c.ext1;
     stack[c.ply - 2].extension = c.ext2;
-    EXPECT_EQ(c.expected, static_null_prune(&p, stack, c.ply, c.depth, c.beta, c.dks)) << "case " << (&c - cases);
+    EXPECT_EQ(c.expected, static_null_prune(&p, stack, c.ply, c.depth, c.beta, c.dks))
+        << "case " << (&c - cases);
     stack[c.ply - 1].extension = stack[c.ply - 2].extension = 0;
   }
 }
@@ -258,7 +261,8 @@ TEST_F(SearchRules, MovesConnected) {
   };
   for (const Case& c : cases) {
     ST_POSITION p = from_fen(c.fen);
-    EXPECT_EQ(c.expected, moves_connected(&p, c.first, c.second)) << c.fen << " case " << (&c - cases);
+    EXPECT_EQ(c.expected, moves_connected(&p, c.first, c.second))
+        << c.fen << " case " << (&c - cases);
   }
 }
 
@@ -350,7 +354,8 @@ TEST(RootOrder, Comparisons) {
   };
   // First iteration: by quiescence score, the best line's move ahead of all.
   best_line[0] = MOVE_NONE;
-  ST_ROOT_MOVE a = rm(0x20001, 50, 0, 0, 0, 0), b = rm(0x20002, 40, 0, 0, 0, 0), c = rm(0x20003, 50, 0, 0, 0, 0);
+  ST_ROOT_MOVE a = rm(0x20001, 50, 0, 0, 0, 0), b = rm(0x20002, 40, 0, 0, 0, 0),
+               c = rm(0x20003, 50, 0, 0, 0, 0);
   EXPECT_LT(cmp_root_by_qscore(&a, &b), 0);
   EXPECT_GT(cmp_root_by_qscore(&b, &a), 0);
   EXPECT_GT(cmp_root_by_qscore(&a, &c), 0);  // never equal: the other goes first

@@ -5,31 +5,38 @@
 
 #include <cstring>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/position.h"
 #include "core/pst.h"
 #include "core/see.h"
+#include "uci/engine_init.h"
 
 namespace {
 
 struct Exchange : ::testing::Test {
-  static void SetUpTestSuite() {
-    init_static_tables();
-  }
+  static void SetUpTestSuite() { init_static_tables(); }
 };
 
 int sq(const char* s) { return make_square(s[0] - 'a', s[1] - '1'); }
 
 TEST_F(Exchange, SeeTable) {
-  struct Case { const char* fen; const char* from; const char* to; int want; const char* why; };
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    int want;
+    const char* why;
+  };
   const Case cases[] = {
       {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", 864, "pawn takes an undefended knight"},
-      {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1", "d2", "d5", 256 - 2560, "queen takes a pawn defended by a pawn"},
-      {"3r2k1/8/8/8/3r4/8/3R4/3R2K1 w - - 0 1", "d2", "d4", 1280, "doubled rooks: the rook behind retakes"},
+      {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1", "d2", "d5", 256 - 2560,
+       "queen takes a pawn defended by a pawn"},
+      {"3r2k1/8/8/8/3r4/8/3R4/3R2K1 w - - 0 1", "d2", "d4", 1280,
+       "doubled rooks: the rook behind retakes"},
       {"3r2k1/8/8/8/3r4/8/3R4/6K1 w - - 0 1", "d2", "d4", 0, "rook for rook"},
-      {"4k3/8/4p3/8/8/2N5/8/4K3 w - - 0 1", "c3", "d5", -864, "quiet move onto a pawn-guarded square"},
+      {"4k3/8/4p3/8/8/2N5/8/4K3 w - - 0 1", "c3", "d5", -864,
+       "quiet move onto a pawn-guarded square"},
       {"4k3/8/4p3/8/8/2N5/8/4K3 w - - 0 1", "c3", "b5", 0, "quiet move onto a free square"},
       {"4k3/8/5p2/4p3/3B4/2Q5/8/4K3 w - - 0 1", "d4", "e5", 256 - 832 + 256,
        "the queen behind the moving bishop joins"},
@@ -38,10 +45,13 @@ TEST_F(Exchange, SeeTable) {
       {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", "b3", "d5", 864 - 832, "bishop for knight"},
       {"4k3/8/2p5/3b4/4N3/8/8/4K3 w - - 0 1", "e4", "d5", 832 - 864, "knight for bishop"},
       {"4k3/8/8/8/8/2p5/3p4/4K3 w - - 0 1", "e1", "d2", 256 - 4096, "king takes a defended pawn"},
-      {"8/8/4k3/3n4/8/8/8/3RK3 w - - 0 1", "d1", "d5", 864 - 1280, "the king recaptures a lone rook"},
-      {"8/8/4k3/3n4/8/1B6/8/3RK3 w - - 0 1", "d1", "d5", 864, "the king may not recapture into a guard"},
+      {"8/8/4k3/3n4/8/8/8/3RK3 w - - 0 1", "d1", "d5", 864 - 1280,
+       "the king recaptures a lone rook"},
+      {"8/8/4k3/3n4/8/1B6/8/3RK3 w - - 0 1", "d1", "d5", 864,
+       "the king may not recapture into a guard"},
       {"4k3/8/8/3p4/4P3/5P2/8/4K3 b - - 0 1", "d5", "e4", 0, "black pawn takes a guarded pawn"},
-      {"1k6/8/8/3r4/8/3R4/3Q4/3RK3 b - - 0 1", "d5", "d3", 1280 - 1280, "queen and rook stacked behind the rook"},
+      {"1k6/8/8/3r4/8/3R4/3Q4/3RK3 b - - 0 1", "d5", "d3", 1280 - 1280,
+       "queen and rook stacked behind the rook"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
@@ -58,28 +68,40 @@ TEST_F(Exchange, SeeLeavesThePositionAlone) {
 }
 
 TEST_F(Exchange, CaptureThreatTable) {
-  struct Case { const char* fen; int colour; int margin; bool want; const char* why; };
+  struct Case {
+    const char* fen;
+    int colour;
+    int margin;
+    bool want;
+    const char* why;
+  };
   const Case cases[] = {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, true, "margin below 1"},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 1, false, "nothing to take"},
       {"4k3/6P1/8/8/8/8/8/4K3 b - - 0 1", WHITE, 100000, true, "pawn on its seventh rank"},
       {"4k3/8/8/8/8/8/1p6/4K3 w - - 0 1", BLACK, 100000, true, "black pawn on its seventh rank"},
       {"4k3/8/8/3q4/8/4N3/8/4K3 w - - 0 1", WHITE, 1000, true, "knight takes a free queen"},
-      {"4k3/2p5/1p6/2q5/8/3N4/8/4K3 w - - 0 1", WHITE, 1000, true, "knight takes a guarded queen: shortcut"},
+      {"4k3/2p5/1p6/2q5/8/3N4/8/4K3 w - - 0 1", WHITE, 1000, true,
+       "knight takes a guarded queen: shortcut"},
       {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1", WHITE, 100, false, "queen takes a guarded pawn"},
       {"4k3/8/8/3p4/8/8/3Q4/4K3 w - - 0 1", WHITE, 100, true, "queen takes a free pawn"},
-      {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", WHITE, 30, true, "bishop takes a guarded knight, margin 30"},
-      {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", WHITE, 100, false, "bishop takes a guarded knight, margin 100"},
+      {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", WHITE, 30, true,
+       "bishop takes a guarded knight, margin 30"},
+      {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", WHITE, 100, false,
+       "bishop takes a guarded knight, margin 100"},
       {"4k3/8/8/3r4/4P3/8/8/4K3 w - - 0 1", WHITE, 900, true, "pawn takes a rook"},
       {"4k3/8/8/8/8/4b3/3n4/2K5 w - - 0 1", WHITE, 500, false, "the king's victim is guarded"},
       {"4k3/8/8/8/8/8/3n4/2K5 w - - 0 1", WHITE, 500, true, "the king takes a free knight"},
       {"4k3/8/8/3p4/8/8/8/R3K3 w - - 0 1", WHITE, 100, false, "rook has no capture on its lines"},
-      {"4k3/8/8/p7/8/8/8/R3K3 w - - 0 1", WHITE, 200, true, "rook takes a free pawn along the file"},
-      {"4k3/8/8/p7/8/8/8/R3K3 w - - 0 1", WHITE, 300, false, "the pawn is worth less than the margin"},
+      {"4k3/8/8/p7/8/8/8/R3K3 w - - 0 1", WHITE, 200, true,
+       "rook takes a free pawn along the file"},
+      {"4k3/8/8/p7/8/8/8/R3K3 w - - 0 1", WHITE, 300, false,
+       "the pawn is worth less than the margin"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(set_position_from_fen(c.fen)) << c.fen;
-    EXPECT_EQ(has_capture_threat(&current_position, c.colour, c.margin), c.want) << c.why << ": " << c.fen;
+    EXPECT_EQ(has_capture_threat(&current_position, c.colour, c.margin), c.want)
+        << c.why << ": " << c.fen;
   }
 }
 

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "capture_stdout.h"
-#include "uci/engine_init.h"
 #include "core/fen.h"
+#include "uci/engine_init.h"
 
 void ensure_engine_init() {
   static std::once_flag once;

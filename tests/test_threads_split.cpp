@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "core/movegen.h"
-#include "uci/options.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_params.h"
 #include "search/split_point.h"
-#include "test_support.h"
 #include "search/threads.h"
+#include "test_support.h"
+#include "uci/engine_init.h"
+#include "uci/options.h"
 
 namespace {
 

@@ -19,7 +19,8 @@ struct StressPosition {
 
 const StressPosition kPositions[] = {
     {"startpos", true},
-    {"startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8",
+    {"startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 "
+     "e8g8",
      true},
     // Open middlegame with many captures.
     {"fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9", true},
@@ -30,7 +31,7 @@ const StressPosition kPositions[] = {
     {"fen 8/8/4k3/8/2p5/8/B2P2K1/8 w - - 0 1", true},
     // In check with few evasions.
     {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", false},  // mated
-    {"fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},                                  // stalemate
+    {"fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},                                 // stalemate
     {"fen 4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", true},  // in check by a queen beside the king
 };
 
@@ -81,10 +82,8 @@ class Session {
     }
     ASSERT_NE(move, "0000") << "no move for '" << go << "' at " << p.position;
     // The engine's own position command tells whether the move is legal there.
-    engine_.send(std::string("position ") + p.position + (std::string(p.position).find(" moves ") ==
-                                                                  std::string::npos
-                                                              ? " moves "
-                                                              : " ") +
+    engine_.send(std::string("position ") + p.position +
+                 (std::string(p.position).find(" moves ") == std::string::npos ? " moves " : " ") +
                  move);
     for (const std::string& l : sync())
       EXPECT_EQ(l.find("ilegal"), std::string::npos) << move << " at " << p.position << ": " << l;

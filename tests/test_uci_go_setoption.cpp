@@ -6,8 +6,8 @@
 #include "capture_stdout.h"
 #include "core/fen.h"
 #include "core/movegen.h"
-#include "uci/options.h"
 #include "test_support.h"
+#include "uci/options.h"
 #include "uci/uci.h"
 
 namespace {
@@ -32,13 +32,14 @@ TEST(SetOption, StoredTextAndEcho) {
       {"Hash value abc\n", "Hash", "abc", "cfg: [Hash: abc]\n"},  // no check here
       {"BookFile value my books/a b.ctg\n", "BookFile", "my books/a b.ctg",
        "cfg: [BookFile: my books/a b.ctg]\n"},
-      {"NalimovPath value /tb/value\n", "NalimovPath", "/tb/value", "cfg: [NalimovPath: /tb/value]\n"},
+      {"NalimovPath value /tb/value\n", "NalimovPath", "/tb/value",
+       "cfg: [NalimovPath: /tb/value]\n"},
       {"Hash value\n", "Hash", "", "cfg: [Hash: ]\n"},
       {"Hash value", "Hash", "", "cfg: [Hash: ]\n"},
-      {"Clear Hash\n", "Clear Hash", "true", ""},      // a button press
-      {"Ponder\n", "Ponder", "true", ""},              // a check named alone
-      {"hash value 128\n", "Hash", "64", ""},          // letter case matters
-      {"Hash  value 128\n", "Hash", "64", ""},         // the name keeps its extra blank
+      {"Clear Hash\n", "Clear Hash", "true", ""},  // a button press
+      {"Ponder\n", "Ponder", "true", ""},          // a check named alone
+      {"hash value 128\n", "Hash", "64", ""},      // letter case matters
+      {"Hash  value 128\n", "Hash", "64", ""},     // the name keeps its extra blank
       {"value 128\n", "Hash", "64", ""},
       {"UCI_Chess960 value true\n", "Hash", "64", ""},
       {"Clear Hash \n", "Clear Hash", "false", ""},
@@ -75,7 +76,7 @@ TEST(GoLine, KeywordsAndNumbers) {
       {"wtime -1\n", false, false, 4294967295u, 0, 0, 0, 0, 0, 0, 0},
       {"wtime 4294967296\n", false, false, 4294967295u, 0, 0, 0, 0, 0, 0, 0},
       {"winc abc\n", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"depth", false, false, 0, 0, 0, 0, 0, 0, 0, 0},     // keyword at the very end
+      {"depth", false, false, 0, 0, 0, 0, 0, 0, 0, 0},  // keyword at the very end
       {"depth\n", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
       {"xwtime 7 wincy 9\n", false, false, 7, 0, 9, 0, 0, 0, 0, 0},  // found anywhere
   };
@@ -136,7 +137,7 @@ TEST(GoLine, SearchMoves) {
       {START_FEN, "searchmoves e2e\n", ""},
       {START_FEN, "searchmoves\n", ""},
       {START_FEN, "searchmoves", ""},
-      {START_FEN, "searchmoves e2e4xxxxxd2d4\n", "e2e4 d2d4"},  // cut after 9, the rest goes on
+      {START_FEN, "searchmoves e2e4xxxxxd2d4\n", "e2e4 d2d4"},    // cut after 9, the rest goes on
       {promotion_fen, "searchmoves e7e8q a2a3\n", "e7e8q a2a3"},  // no stale promotion letter
       {promotion_fen, "searchmoves e7e8n e7e8\n", "e7e8n"},
   };

@@ -83,7 +83,8 @@ TEST(UciLoop, LongLinesAreSplit) {
 
 TEST(UciLoop, PositionErrorsAreReported) {
   EXPECT_EQ("Error FEN\n", run_engine_script("position fen 8/8/8/8/8/8/8/8 w\n"));
-  EXPECT_EQ("", run_engine_script("position startpos\nposition fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"));
+  EXPECT_EQ("",
+            run_engine_script("position startpos\nposition fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"));
 }
 
 }  // namespace

@@ -12,16 +12,16 @@
 
 #include "capture_stdout.h"
 #include "core/fen.h"
-#include "harness.h"
 #include "core/movegen.h"
+#include "harness.h"
 #include "test_support.h"
 #include "uci/uci.h"
 
 namespace {
 
-const std::set<std::string> START_MOVES = {
-    "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
-    "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+const std::set<std::string> START_MOVES = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
 
 // The move of a "bestmove" line ("" when the line is something else).
 std::string bestmove_of(const std::string& line) {
@@ -56,7 +56,8 @@ bool well_formed(const std::string& line) {
   std::istringstream in(line);
   std::string word, move, ponder, reply;
   in >> word >> move >> ponder >> reply;
-  std::string expected = "bestmove " + move + " " + (ponder.empty() ? "" : ponder + " " + reply + " ");
+  std::string expected =
+      "bestmove " + move + " " + (ponder.empty() ? "" : ponder + " " + reply + " ");
   return word == "bestmove" && line == expected && (ponder.empty() || ponder == "ponder");
 }
 
@@ -281,9 +282,9 @@ TEST(Protocol, TwoEnginesPlayAGame) {
     bool ok = false;
     auto lines = e.read_until("bestmove", &ok, (int)clock_ms[side] + 2000);
     ASSERT_TRUE(ok) << "ply " << ply;
-    auto used = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - t0)
-                    .count();
+    auto used =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     clock_ms[side] += inc_ms - used;
     ASSERT_GT(clock_ms[side], 0) << "lost on time at ply " << ply;
     std::string m = bestmove_of(lines.back());

@@ -32,12 +32,12 @@ constexpr const char* platform_word = "x64";
 constexpr int one_ply = rev12 ? 60 : 62;
 
 // Search thresholds of the earlier revision (its ply is 60 units).
-constexpr int search_eval_ply = rev12 ? 60 : 62;          // search scores statically from here
-constexpr int null_verify_material = rev12 ? 3392 : 3424;  // verify null moves at or below
-constexpr int futility_material = rev12 ? 6784 : 6848;     // margins double at or below
+constexpr int search_eval_ply = rev12 ? 60 : 62;            // search scores statically from here
+constexpr int null_verify_material = rev12 ? 3392 : 3424;   // verify null moves at or below
+constexpr int futility_material = rev12 ? 6784 : 6848;      // margins double at or below
 constexpr int futility_eval_floor = rev12 ? -5120 : -5376;  // prune only above this eval
-constexpr int qsearch_alpha_limit = rev12 ? 1664 : 1728;   // checks and table below this alpha
-constexpr bool count_node_first = rev12;                   // enter_node before the stop tests
+constexpr int qsearch_alpha_limit = rev12 ? 1664 : 1728;    // checks and table below this alpha
+constexpr bool count_node_first = rev12;                    // enter_node before the stop tests
 
 // Piece values that differ in the earlier revision.
 constexpr int knight_value = rev12 ? 832 : 864;

@@ -40,16 +40,17 @@
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"
-#include "uci/output.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "uci/output.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
 }
 
 FILE* g_log = nullptr;
@@ -147,10 +148,15 @@ struct Engine {
     int64_t deadline = now_ms() + timeout_ms;
     while (!reaped) {
       int r = waitpid(pid, &exit_status, WNOHANG);
-      if (r == pid) { reaped = true; break; }
+      if (r == pid) {
+        reaped = true;
+        break;
+      }
       if (now_ms() > deadline) return -2;
-      if (!eof) fill(10);
-      else usleep(5000);
+      if (!eof)
+        fill(10);
+      else
+        usleep(5000);
     }
     if (WIFEXITED(exit_status)) return WEXITSTATUS(exit_status);
     return 128 + WTERMSIG(exit_status);
@@ -337,7 +343,10 @@ bool mates_within(int n) {
         make_move(pos, r, &v);
         bool ok = mates_within(n - 1);
         unmake_move(pos, r, &v);
-        if (!ok) { mate = false; break; }
+        if (!ok) {
+          mate = false;
+          break;
+        }
       }
     }
     unmake_move(pos, m, &u);
@@ -371,8 +380,9 @@ void check_pv(const Search& s, const std::string& who, const std::string& where,
   for (const std::string& t : s.pv) {
     T_MOVE m = legal_move_from_text(t);
     if (!m) {
-      g.faults.push_back(fmt("%s: illegal move %s at ply %zu of its pv", who.c_str(), t.c_str(), played + 1) +
-                         " in " + where);
+      g.faults.push_back(
+          fmt("%s: illegal move %s at ply %zu of its pv", who.c_str(), t.c_str(), played + 1) +
+          " in " + where);
       bad = true;
       break;
     }
@@ -385,8 +395,9 @@ void check_pv(const Search& s, const std::string& who, const std::string& where,
     if (played == need) {
       Legal l = legal_moves();
       if (!(l.moves.empty() && l.in_check))
-        g.faults.push_back(fmt("%s: score mate %d but its pv of %zu moves does not mate", who.c_str(),
-                               s.score, played) + " in " + where);
+        g.faults.push_back(fmt("%s: score mate %d but its pv of %zu moves does not mate",
+                               who.c_str(), s.score, played) +
+                           " in " + where);
     }
   }
   current_position = saved;
@@ -395,7 +406,8 @@ void check_pv(const Search& s, const std::string& who, const std::string& where,
     g_proof_budget = 200000;
     bool ok = s.score > 0 ? mates_within(s.score) : mated_within(-s.score);
     if (!ok && g_proof_budget >= 0)
-      g.faults.push_back(fmt("%s: score mate %d, but there is no such mate", who.c_str(), s.score) + " in " + where);
+      g.faults.push_back(fmt("%s: score mate %d, but there is no such mate", who.c_str(), s.score) +
+                         " in " + where);
   }
   if (!bad && s.score_kind == "cp" && (s.score > 5000 || s.score < -5000))
     g.notes.push_back(fmt("%s: score cp %d", who.c_str(), s.score));
@@ -434,7 +446,8 @@ Wait wait_bestmove(Engine* e[2], int mover, int64_t deadline, Search& s, PonderS
           if (ps[k].active && line.compare(0, 9, "bestmove ") == 0) ps[k].early_bestmove = true;
           continue;
         }
-        if (line.compare(0, 5, "info ") == 0) read_info(line, s);
+        if (line.compare(0, 5, "info ") == 0)
+          read_info(line, s);
         else if (line.compare(0, 8, "bestmove") == 0) {
           char a[64] = "", b[64] = "", c[64] = "";
           std::sscanf(line.c_str(), "bestmove %63s %63s %63s", a, b, c);
@@ -476,7 +489,8 @@ bool stop_ponder(Engine* e[2], int k, PonderState ps[2], GameResult& g) {
   PonderState none[2];
   Wait w = wait_bestmove(e, k, now_ms() + 2000, s, none);
   if (w != GOT_BESTMOVE) {
-    g.faults.push_back(fmt("%s: no bestmove within 2 s of stop while pondering", e[k]->name.c_str()));
+    g.faults.push_back(
+        fmt("%s: no bestmove within 2 s of stop while pondering", e[k]->name.c_str()));
     return false;
   }
   return true;
@@ -524,21 +538,36 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
   while (winner < 0) {
     Legal legal = legal_moves();
     if (legal.moves.empty()) {
-      if (legal.in_check) finish((int)current_position.side ^ 1, "checkmate");
-      else finish(2, "stalemate");
+      if (legal.in_check)
+        finish((int)current_position.side ^ 1, "checkmate");
+      else
+        finish(2, "stalemate");
       break;
     }
-    if (current_position.fifty >= 100) { finish(2, "fifty-move rule"); break; }
+    if (current_position.fifty >= 100) {
+      finish(2, "fifty-move rule");
+      break;
+    }
     int reps = 0;
     for (uint64_t k : keys) reps += k == current_position.key;
-    if (reps >= 3) { finish(2, "threefold repetition"); break; }
-    if (insufficient_material()) { finish(2, "insufficient material"); break; }
-    if ((int)moves.size() >= o.max_plies) { finish(2, "move limit"); break; }
+    if (reps >= 3) {
+      finish(2, "threefold repetition");
+      break;
+    }
+    if (insufficient_material()) {
+      finish(2, "insufficient material");
+      break;
+    }
+    if ((int)moves.size() >= o.max_plies) {
+      finish(2, "move limit");
+      break;
+    }
 
     const int side = (int)current_position.side;
     Engine* me = e[side];
-    const std::string go_clocks = fmt("wtime %lld btime %lld winc %lld binc %lld", (long long)clock[0],
-                                      (long long)clock[1], (long long)inc, (long long)inc);
+    const std::string go_clocks =
+        fmt("wtime %lld btime %lld winc %lld binc %lld", (long long)clock[0], (long long)clock[1],
+            (long long)inc, (long long)inc);
     int64_t t0;
     if (ps[side].active) {
       // The opponent's last move: did this engine ponder on it?
@@ -547,7 +576,10 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
         t0 = now_ms();
         ps[side].active = false;
       } else {
-        if (!stop_ponder(e, side, ps, g)) { finish(side ^ 1, "hang"); break; }
+        if (!stop_ponder(e, side, ps, g)) {
+          finish(side ^ 1, "hang");
+          break;
+        }
         me->send(position_command(fen, moves));
         me->send("go " + go_clocks);
         t0 = now_ms();
@@ -562,7 +594,8 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
     int64_t used = now_ms() - t0;
     if (w == DIED) {
       int code = me->reap(2000);
-      g.faults.push_back(fmt("%s: crash (exit %d) after %zu plies", me->name.c_str(), code, moves.size()));
+      g.faults.push_back(
+          fmt("%s: crash (exit %d) after %zu plies", me->name.c_str(), code, moves.size()));
       me->close_fds();
       finish(side ^ 1, "crash");
       break;
@@ -576,8 +609,9 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
     }
     check_pv(s, me->name, position_command(fen, moves), g);
     if (used > clock[side] + o.margin_ms) {
-      g.faults.push_back(fmt("%s: lost on time at ply %zu (used %lld ms, clock %lld ms)", me->name.c_str(),
-                             moves.size(), (long long)used, (long long)clock[side]));
+      g.faults.push_back(fmt("%s: lost on time at ply %zu (used %lld ms, clock %lld ms)",
+                             me->name.c_str(), moves.size(), (long long)used,
+                             (long long)clock[side]));
       finish(side ^ 1, "time forfeit");
       break;
     }
@@ -603,14 +637,16 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
     if (me->ponder && !s.ponder.empty()) {
       T_MOVE pm = legal_move_from_text(s.ponder);
       if (!pm) {
-        g.notes.push_back(fmt("%s: ponder move %s is not legal", me->name.c_str(), s.ponder.c_str()));
+        g.notes.push_back(
+            fmt("%s: ponder move %s is not legal", me->name.c_str(), s.ponder.c_str()));
       } else if (!legal_moves().moves.empty()) {
         ps[side].active = true;
         ps[side].move = text_of(pm);
         ps[side].early_bestmove = false;
         me->send(position_command(fen, moves, ps[side].move));
-        me->send("go ponder " + fmt("wtime %lld btime %lld winc %lld binc %lld", (long long)clock[0],
-                                    (long long)clock[1], (long long)inc, (long long)inc));
+        me->send("go ponder " + fmt("wtime %lld btime %lld winc %lld binc %lld",
+                                    (long long)clock[0], (long long)clock[1], (long long)inc,
+                                    (long long)inc));
       }
     }
   }
@@ -629,8 +665,8 @@ GameResult play_game(Engine* eng[2], int white_engine, const std::string& fen, c
     g.score_e1 = winner == e1_colour ? 2 : 0;
   }
   std::printf("game %d: %s (white) - %s (black): %s %s, %zu plies, clocks %lld/%lld ms\n", game_no,
-              e[0]->name.c_str(), e[1]->name.c_str(), g.result.c_str(), g.reason.c_str(), moves.size(),
-              (long long)clock[0], (long long)clock[1]);
+              e[0]->name.c_str(), e[1]->name.c_str(), g.result.c_str(), g.reason.c_str(),
+              moves.size(), (long long)clock[0], (long long)clock[1]);
   std::printf("  moves:");
   for (auto& m : moves) std::printf(" %s", m.c_str());
   std::printf("\n");
@@ -655,10 +691,12 @@ const char* kDefaultFens[] = {
 };
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: match --e1 PATH --e2 PATH [--n1 NAME] [--n2 NAME] [--o1 NAME=VALUE] [--o2 NAME=VALUE]\n"
-               "             [--ponder1] [--ponder2] [--games N] [--tc BASE+INC] [--fen FEN] [--fens FILE]\n"
-               "             [--margin MS] [--max-plies N] [--log FILE]\n");
+  std::fprintf(
+      stderr,
+      "usage: match --e1 PATH --e2 PATH [--n1 NAME] [--n2 NAME] [--o1 NAME=VALUE] [--o2 "
+      "NAME=VALUE]\n"
+      "             [--ponder1] [--ponder2] [--games N] [--tc BASE+INC] [--fen FEN] [--fens FILE]\n"
+      "             [--margin MS] [--max-plies N] [--log FILE]\n");
   std::exit(2);
 }
 
@@ -685,21 +723,31 @@ int main(int argc, char** argv) {
       if (eq == std::string::npos) usage();
       e.options.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     };
-    if (a == "--e1") e1.path = val();
-    else if (a == "--e2") e2.path = val();
-    else if (a == "--n1") e1.name = val();
-    else if (a == "--n2") e2.name = val();
-    else if (a == "--o1") opt(e1);
-    else if (a == "--o2") opt(e2);
-    else if (a == "--ponder1") e1.ponder = true;
-    else if (a == "--ponder2") e2.ponder = true;
-    else if (a == "--games") o.games = std::atoi(val().c_str());
+    if (a == "--e1")
+      e1.path = val();
+    else if (a == "--e2")
+      e2.path = val();
+    else if (a == "--n1")
+      e1.name = val();
+    else if (a == "--n2")
+      e2.name = val();
+    else if (a == "--o1")
+      opt(e1);
+    else if (a == "--o2")
+      opt(e2);
+    else if (a == "--ponder1")
+      e1.ponder = true;
+    else if (a == "--ponder2")
+      e2.ponder = true;
+    else if (a == "--games")
+      o.games = std::atoi(val().c_str());
     else if (a == "--tc") {
       std::string v = val();
       size_t plus = v.find('+');
       o.base_s = std::atof(v.substr(0, plus).c_str());
       o.inc_s = plus == std::string::npos ? 0 : std::atof(v.substr(plus + 1).c_str());
-    } else if (a == "--fen") o.fens.push_back(val());
+    } else if (a == "--fen")
+      o.fens.push_back(val());
     else if (a == "--fens") {
       std::string file = val();
       FILE* f = std::fopen(file.c_str(), "r");
@@ -711,13 +759,15 @@ int main(int argc, char** argv) {
         if (!t.empty() && t[0] != '#') o.fens.push_back(t);
       }
       std::fclose(f);
-    }
-    else if (a == "--margin") o.margin_ms = std::atoi(val().c_str());
-    else if (a == "--max-plies") o.max_plies = std::atoi(val().c_str());
+    } else if (a == "--margin")
+      o.margin_ms = std::atoi(val().c_str());
+    else if (a == "--max-plies")
+      o.max_plies = std::atoi(val().c_str());
     else if (a == "--log") {
       g_log = std::fopen(val().c_str(), "w");
       if (!g_log) usage();
-    } else usage();
+    } else
+      usage();
   }
   if (e1.path.empty() || e2.path.empty() || o.games < 1 || o.base_s <= 0) usage();
   // The engines run in scratch directories: name them absolutely.
@@ -732,7 +782,10 @@ int main(int argc, char** argv) {
   }
   if (e1.name.empty()) e1.name = base_name(e1.path) + "#1";
   if (e2.name.empty()) e2.name = base_name(e2.path) + "#2";
-  if (e1.name == e2.name) { e1.name += "#1"; e2.name += "#2"; }
+  if (e1.name == e2.name) {
+    e1.name += "#1";
+    e2.name += "#2";
+  }
   if (o.max_plies > KEY_HISTORY_SIZE - 100) o.max_plies = KEY_HISTORY_SIZE - 100;
   if (o.fens.empty())
     for (const char* f : kDefaultFens) o.fens.push_back(f);
@@ -757,9 +810,12 @@ int main(int argc, char** argv) {
     faults += (int)r.faults.size();
     if (r.result == "*") break;
     points2 += r.score_e1;
-    if (r.score_e1 == 2) wins++;
-    else if (r.score_e1 == 1) draws++;
-    else losses++;
+    if (r.score_e1 == 2)
+      wins++;
+    else if (r.score_e1 == 1)
+      draws++;
+    else
+      losses++;
   }
   for (Engine* e : eng) {
     if (!e->alive()) continue;

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "uci/engine_init.h"
 
 namespace {
 
@@ -90,16 +90,22 @@ std::vector<T_MOVE> sorted(const ST_MOVE_ENTRY* a, const ST_MOVE_ENTRY* e) {
   return v;
 }
 
-bool has_duplicates(const std::vector<T_MOVE>& v) { return std::adjacent_find(v.begin(), v.end()) != v.end(); }
+bool has_duplicates(const std::vector<T_MOVE>& v) {
+  return std::adjacent_find(v.begin(), v.end()) != v.end();
+}
 
 void check_node(ST_POSITION* pos) {
   const char* err = position_check(pos);
-  if (*err) { fault(pos, 0, err); return; }
+  if (*err) {
+    fault(pos, 0, err);
+    return;
+  }
   ST_MOVE_ENTRY all[MAX_MOVES], list[MAX_MOVES];
   ST_MOVE_ENTRY* end = generate_moves(pos, all);
   const int side = (int)pos->side;
   const bool in_check = square_attacked(pos, pos->king_square(side), side ^ 1);
-  if (in_check != (pos->checkers != 0)) fault(pos, pos->last_move, "checkers disagree with the board");
+  if (in_check != (pos->checkers != 0))
+    fault(pos, pos->last_move, "checkers disagree with the board");
 
   std::vector<T_MOVE> legal, captures, quiet_checks;
   for (ST_MOVE_ENTRY* e = all; e < end; e++) {
@@ -118,10 +124,12 @@ void check_node(ST_POSITION* pos) {
       legal.push_back(m);
       // find_checkers: every checker, up to two, the moved piece first when it checks.
       uint32_t want = (uint32_t)(n > 2 ? 2 : n);
-      if (pos->checkers != want) fault(pos, m, "find_checkers count");
+      if (pos->checkers != want)
+        fault(pos, m, "find_checkers count");
       else
         for (uint32_t i = 0; i < want; i++)
-          if (pos->checker_sq[i] != (uint32_t)att[0] && pos->checker_sq[i] != (uint32_t)att[n > 1 ? 1 : 0])
+          if (pos->checker_sq[i] != (uint32_t)att[0] &&
+              pos->checker_sq[i] != (uint32_t)att[n > 1 ? 1 : 0])
             fault(pos, m, "find_checkers square");
     }
     if (last_move_gives_check(pos, m) != checks) fault(pos, m, "last_move_gives_check");
@@ -133,8 +141,10 @@ void check_node(ST_POSITION* pos) {
     const bool blind = move_promotion(m) || move_is_castle(m) || move_is_ep(m);
     if (blind ? (claims_check && !checks) : (claims_check != checks)) fault(pos, m, "gives_check");
     if (!in_check && is_legal(pos, m) != ok) fault(pos, m, "is_legal");
-    if (move_promotion(m) ? move_promotion(m) == QUEEN : move_captured(m) != 0) captures.push_back(m);
-    if (!move_captured(m) && !move_promotion(m) && !move_is_castle(m) && checks) quiet_checks.push_back(m);
+    if (move_promotion(m) ? move_promotion(m) == QUEEN : move_captured(m) != 0)
+      captures.push_back(m);
+    if (!move_captured(m) && !move_promotion(m) && !move_is_castle(m) && checks)
+      quiet_checks.push_back(m);
   }
   std::sort(legal.begin(), legal.end());
   std::sort(captures.begin(), captures.end());
@@ -167,7 +177,10 @@ uint64_t perft(ST_POSITION* pos, int depth) {
   uint64_t nodes = 0;
   for (ST_MOVE_ENTRY* e = list; e < end; e++) {
     if (!in_check && !is_legal(pos, e->move)) continue;
-    if (depth == 1) { nodes++; continue; }
+    if (depth == 1) {
+      nodes++;
+      continue;
+    }
     ST_UNDO undo;
     make_move(pos, e->move, &undo);
     nodes += perft(pos, depth - 1);
@@ -209,16 +222,24 @@ int main(int argc, char** argv) {
   int max_depth = 99, split_depth = 0;
   const char* file = nullptr;
   for (int i = 1; i < argc; i++) {
-    if (!std::strcmp(argv[i], "--check")) g_check = true;
-    else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) max_depth = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--split") && i + 1 < argc) split_depth = std::atoi(argv[++i]);
-    else if (argv[i][0] == '-' && argv[i][1]) usage();
-    else file = argv[i];
+    if (!std::strcmp(argv[i], "--check"))
+      g_check = true;
+    else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc)
+      max_depth = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--split") && i + 1 < argc)
+      split_depth = std::atoi(argv[++i]);
+    else if (argv[i][0] == '-' && argv[i][1])
+      usage();
+    else
+      file = argv[i];
   }
   FILE* in = stdin;
   if (file && std::strcmp(file, "-") != 0) {
     in = std::fopen(file, "r");
-    if (!in) { std::fprintf(stderr, "perft: cannot open %s\n", file); return 2; }
+    if (!in) {
+      std::fprintf(stderr, "perft: cannot open %s\n", file);
+      return 2;
+    }
   }
 
   init_static_tables();
@@ -231,7 +252,8 @@ int main(int argc, char** argv) {
     lineno++;
     char* semi = std::strchr(line, ';');
     std::string fen(line, semi ? (size_t)(semi - line) : std::strlen(line));
-    while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\n' || fen.back() == '\r')) fen.pop_back();
+    while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\n' || fen.back() == '\r'))
+      fen.pop_back();
     if (fen.empty() || fen[0] == '#') continue;
     if (!set_position_from_fen(fen.c_str())) {
       std::printf("line %d: FEN rejected: %s\n", lineno, fen.c_str());
@@ -254,8 +276,8 @@ int main(int argc, char** argv) {
       nodes += got;
       if (got != want) {
         mismatches++;
-        std::printf("MISMATCH line %d depth %d: expected %llu, got %" PRIu64 ": %s\n", lineno, d, want, got,
-                    fen.c_str());
+        std::printf("MISMATCH line %d depth %d: expected %llu, got %" PRIu64 ": %s\n", lineno, d,
+                    want, got, fen.c_str());
       }
     }
   }

@@ -18,10 +18,10 @@ struct ctg_signature_t {
 
 // One book entry as read from a page.
 struct ctg_entry_t {
-  int32_t move_count;    // pairs in move_pairs
-  uint8 move_pairs[100]; // move byte, annotation byte; room for 50 moves
+  int32_t move_count;     // pairs in move_pairs
+  uint8 move_pairs[100];  // move byte, annotation byte; room for 50 moves
   int32_t games;
-  int32_t wins;          // of the side that moved into the position
+  int32_t wins;  // of the side that moved into the position
   int32_t losses;
   int32_t draws;
   int32_t unused_stats[5];

@@ -29,44 +29,50 @@ constexpr MoveByte knight1[] = {{0x0F, -2, -1}, {0xF7, -2, 1}, {0xDA, -1, -2}, {
                                 {0x8A, 1, -2},  {0x34, 1, 2},  {0xE9, 2, -1},  {0x36, 2, 1}};
 constexpr MoveByte knight2[] = {{0x01, -2, -1}, {0xD3, -2, 1}, {0x30, -1, -2}, {0xF3, -1, 2},
                                 {0x2A, 1, -2},  {0x4C, 1, 2},  {0xE0, 2, -1},  {0xD2, 2, 1}};
-constexpr MoveByte bishop1[] = {{0x26, -7, 7}, {0xB2, -6, 6}, {0x3C, -5, 5}, {0x66, -3, 3}, {0xC3, -2, 2},
-                                {0x1B, -1, 1}, {0x2E, 1, 1},  {0xC1, 2, 2},  {0x0D, 3, 3},  {0x6A, 4, 4},
-                                {0x15, 5, 5},  {0x3A, 6, 6},  {0x12, 7, 7}};
-constexpr MoveByte bishop2[] = {{0x72, -7, 7}, {0x79, -6, 6}, {0xCC, -5, 5}, {0x9F, -4, 4}, {0xCA, -3, 3},
-                                {0x22, -2, 2}, {0x54, -1, 1}, {0xF5, 1, 1},  {0xC2, 2, 2},  {0xB9, 3, 3},
-                                {0x32, 5, 5},  {0x09, 6, 6},  {0x1D, 7, 7}};
+constexpr MoveByte bishop1[] = {{0x26, -7, 7}, {0xB2, -6, 6}, {0x3C, -5, 5}, {0x66, -3, 3},
+                                {0xC3, -2, 2}, {0x1B, -1, 1}, {0x2E, 1, 1},  {0xC1, 2, 2},
+                                {0x0D, 3, 3},  {0x6A, 4, 4},  {0x15, 5, 5},  {0x3A, 6, 6},
+                                {0x12, 7, 7}};
+constexpr MoveByte bishop2[] = {{0x72, -7, 7}, {0x79, -6, 6}, {0xCC, -5, 5}, {0x9F, -4, 4},
+                                {0xCA, -3, 3}, {0x22, -2, 2}, {0x54, -1, 1}, {0xF5, 1, 1},
+                                {0xC2, 2, 2},  {0xB9, 3, 3},  {0x32, 5, 5},  {0x09, 6, 6},
+                                {0x1D, 7, 7}};
 constexpr MoveByte rook1[] = {{0x81, 0, 1}, {0xE8, 0, 2}, {0x7A, 0, 3}, {0x99, 0, 4}, {0x87, 0, 5},
                               {0x50, 0, 6}, {0xE1, 0, 7}, {0x7F, 1, 0}, {0xCD, 2, 0}, {0x98, 3, 0},
                               {0xEF, 4, 0}, {0x6E, 5, 0}, {0x52, 6, 0}, {0x86, 7, 0}};
 constexpr MoveByte rook2[] = {{0x7D, 0, 1}, {0xF4, 0, 2}, {0xE3, 0, 3}, {0xC5, 0, 4}, {0xA5, 0, 5},
                               {0x7B, 0, 6}, {0x69, 0, 7}, {0xC4, 1, 0}, {0xA9, 2, 0}, {0x0E, 3, 0},
                               {0xAD, 4, 0}, {0xB5, 5, 0}, {0xD8, 6, 0}, {0x21, 7, 0}};
-constexpr MoveByte queen1[] = {{0x42, -7, 7}, {0x80, -6, 6}, {0x4B, -5, 5}, {0x7E, -3, 3}, {0xD9, -2, 2},
-                               {0xD7, -1, 1}, {0x05, 0, 1},  {0x9D, 0, 2},  {0x94, 0, 3},  {0x37, 0, 4},
-                               {0xB7, 0, 5},  {0x9A, 0, 6},  {0xFD, 0, 7},  {0x2F, 1, 0},  {0xF1, 1, 1},
-                               {0x74, 2, 0},  {0xA2, 2, 2},  {0x31, 3, 0},  {0x45, 3, 3},  {0xE5, 4, 0},
-                               {0xE7, 4, 4},  {0x39, 5, 0},  {0x28, 5, 5},  {0x29, 6, 0},  {0x61, 6, 6},
-                               {0x8F, 7, 0},  {0xED, 7, 7}};
+constexpr MoveByte queen1[] = {
+    {0x42, -7, 7}, {0x80, -6, 6}, {0x4B, -5, 5}, {0x7E, -3, 3}, {0xD9, -2, 2}, {0xD7, -1, 1},
+    {0x05, 0, 1},  {0x9D, 0, 2},  {0x94, 0, 3},  {0x37, 0, 4},  {0xB7, 0, 5},  {0x9A, 0, 6},
+    {0xFD, 0, 7},  {0x2F, 1, 0},  {0xF1, 1, 1},  {0x74, 2, 0},  {0xA2, 2, 2},  {0x31, 3, 0},
+    {0x45, 3, 3},  {0xE5, 4, 0},  {0xE7, 4, 4},  {0x39, 5, 0},  {0x28, 5, 5},  {0x29, 6, 0},
+    {0x61, 6, 6},  {0x8F, 7, 0},  {0xED, 7, 7}};
 // 1A and F9 are both read as six ranks up in some tables, which leaves the
 // second queen no byte for six files across: 1A is taken as six ranks up and
 // F9 as six files towards the h-file.
-constexpr MoveByte queen2[] = {{0x63, -7, 7}, {0xAB, -6, 6}, {0x3B, -5, 5}, {0x38, -4, 4}, {0xFE, -3, 3},
-                               {0x8E, -2, 2}, {0xEE, -1, 1}, {0x4D, 0, 1},  {0xBD, 0, 2},  {0xA0, 0, 3},
-                               {0xB0, 0, 4},  {0xC6, 0, 5},  {0x1A, 0, 6},  {0xC9, 0, 7},  {0xF8, 1, 0},
-                               {0x92, 1, 1},  {0x03, 2, 0},  {0xFB, 2, 2},  {0xFA, 3, 0},  {0xAE, 3, 3},
-                               {0x08, 4, 0},  {0xBC, 5, 0},  {0x41, 5, 5},  {0xF9, 6, 0},  {0x23, 6, 6},
-                               {0xF0, 7, 0},  {0x6F, 7, 7}};
+constexpr MoveByte queen2[] = {
+    {0x63, -7, 7}, {0xAB, -6, 6}, {0x3B, -5, 5}, {0x38, -4, 4}, {0xFE, -3, 3}, {0x8E, -2, 2},
+    {0xEE, -1, 1}, {0x4D, 0, 1},  {0xBD, 0, 2},  {0xA0, 0, 3},  {0xB0, 0, 4},  {0xC6, 0, 5},
+    {0x1A, 0, 6},  {0xC9, 0, 7},  {0xF8, 1, 0},  {0x92, 1, 1},  {0x03, 2, 0},  {0xFB, 2, 2},
+    {0xFA, 3, 0},  {0xAE, 3, 3},  {0x08, 4, 0},  {0xBC, 5, 0},  {0x41, 5, 5},  {0xF9, 6, 0},
+    {0x23, 6, 6},  {0xF0, 7, 0},  {0x6F, 7, 7}};
 constexpr MoveByte king1[] = {{0x8C, -1, -1}, {0x97, -1, 0}, {0xDF, -1, 1}, {0x0A, 0, -1},
                               {0x13, 0, 1},   {0x44, 1, -1}, {0xBE, 1, 0},  {0x67, 1, 1}};
 
-#define PIECE_BYTES(piece, n, list) {piece, n, list, (int)(sizeof list / sizeof list[0])}
+#define PIECE_BYTES(piece, n, list) \
+  { piece, n, list, (int)(sizeof list / sizeof list[0]) }
 constexpr PieceBytes byte_groups[] = {
-    PIECE_BYTES(PAWN, 1, pawn1),     PIECE_BYTES(PAWN, 2, pawn2),     PIECE_BYTES(PAWN, 3, pawn3),
-    PIECE_BYTES(PAWN, 4, pawn4),     PIECE_BYTES(PAWN, 5, pawn5),     PIECE_BYTES(PAWN, 6, pawn6),
-    PIECE_BYTES(PAWN, 7, pawn7),     PIECE_BYTES(PAWN, 8, pawn8),     PIECE_BYTES(KNIGHT, 1, knight1),
-    PIECE_BYTES(KNIGHT, 2, knight2), PIECE_BYTES(BISHOP, 1, bishop1), PIECE_BYTES(BISHOP, 2, bishop2),
-    PIECE_BYTES(ROOK, 1, rook1),     PIECE_BYTES(ROOK, 2, rook2),     PIECE_BYTES(QUEEN, 1, queen1),
-    PIECE_BYTES(QUEEN, 2, queen2),   PIECE_BYTES(KING, 1, king1),
+    PIECE_BYTES(PAWN, 1, pawn1),     PIECE_BYTES(PAWN, 2, pawn2),
+    PIECE_BYTES(PAWN, 3, pawn3),     PIECE_BYTES(PAWN, 4, pawn4),
+    PIECE_BYTES(PAWN, 5, pawn5),     PIECE_BYTES(PAWN, 6, pawn6),
+    PIECE_BYTES(PAWN, 7, pawn7),     PIECE_BYTES(PAWN, 8, pawn8),
+    PIECE_BYTES(KNIGHT, 1, knight1), PIECE_BYTES(KNIGHT, 2, knight2),
+    PIECE_BYTES(BISHOP, 1, bishop1), PIECE_BYTES(BISHOP, 2, bishop2),
+    PIECE_BYTES(ROOK, 1, rook1),     PIECE_BYTES(ROOK, 2, rook2),
+    PIECE_BYTES(QUEEN, 1, queen1),   PIECE_BYTES(QUEEN, 2, queen2),
+    PIECE_BYTES(KING, 1, king1),
 };
 #undef PIECE_BYTES
 
@@ -163,14 +169,24 @@ int64_t ctg_move_weight(ST_POSITION* pos, T_MOVE move, uint8 annotation, bool* r
   if (build::rev12 ? child.recommendation == 128 : child.recommendation >= 128) *recommended = true;
 
   switch (annotation) {
-    case 1: return w * 8;
+    case 1:
+      return w * 8;
     case 2:
-    case 4: *recommended = false; return 0;
-    case 3: return w * 32;
-    case 5: *recommended = false; return w / 2;
-    case 6: *recommended = false; return w / 8;
-    case 8: return 2147483647;
-    default: return w;
+    case 4:
+      *recommended = false;
+      return 0;
+    case 3:
+      return w * 32;
+    case 5:
+      *recommended = false;
+      return w / 2;
+    case 6:
+      *recommended = false;
+      return w / 8;
+    case 8:
+      return 2147483647;
+    default:
+      return w;
   }
 }
 

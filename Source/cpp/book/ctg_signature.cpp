@@ -53,7 +53,8 @@ void position_to_ctg_signature(const ST_POSITION* pos, ctg_signature_t* sig) {
   // The opponent's rights first, short before long, told from the mover's side.
   const int own = 2 * (int)pos->side, opp = 2 * (int)(pos->side ^ 1);
   unsigned castle = 0;
-  for (int bit : {opp, opp + 1, own, own + 1}) castle = castle << 1 | ((pos->castle_lost >> bit & 1) ^ 1);
+  for (int bit : {opp, opp + 1, own, own + 1})
+    castle = castle << 1 | ((pos->castle_lost >> bit & 1) ^ 1);
   const bool has_castle = castle != 0;
 
   int f = (has_ep ? 3 : 0) + (has_castle ? 4 : 0);

@@ -23,7 +23,8 @@ uint32_t honoured_rights(const ST_POSITION* p, uint32_t kf, uint32_t kr, uint32_
     int home = c * 112;
     bool king_home = kf < 8 && p->board[home + kf] == make_piece(c, KING);
     if (!king_home || kr >= 8 || p->board[home + kr] != make_piece(c, ROOK)) lost |= 1u << (2 * c);
-    if (!king_home || qr >= 8 || p->board[home + qr] != make_piece(c, ROOK)) lost |= 1u << (2 * c + 1);
+    if (!king_home || qr >= 8 || p->board[home + qr] != make_piece(c, ROOK))
+      lost |= 1u << (2 * c + 1);
   }
   return lost;
 }
@@ -76,19 +77,44 @@ bool set_position_from_fen(const char* text) {
     }
     int code = 0;
     switch (ch) {
-      case 'P': code = W_PAWN; break;
-      case 'N': code = W_KNIGHT; break;
-      case 'B': code = W_BISHOP; break;
-      case 'R': code = W_ROOK; break;
-      case 'Q': code = W_QUEEN; break;
-      case 'K': code = W_KING; break;
-      case 'p': code = B_PAWN; break;
-      case 'n': code = B_KNIGHT; break;
-      case 'b': code = B_BISHOP; break;
-      case 'r': code = B_ROOK; break;
-      case 'q': code = B_QUEEN; break;
-      case 'k': code = B_KING; break;
-      default: return fen_error();  // end of text or a foreign character
+      case 'P':
+        code = W_PAWN;
+        break;
+      case 'N':
+        code = W_KNIGHT;
+        break;
+      case 'B':
+        code = W_BISHOP;
+        break;
+      case 'R':
+        code = W_ROOK;
+        break;
+      case 'Q':
+        code = W_QUEEN;
+        break;
+      case 'K':
+        code = W_KING;
+        break;
+      case 'p':
+        code = B_PAWN;
+        break;
+      case 'n':
+        code = B_KNIGHT;
+        break;
+      case 'b':
+        code = B_BISHOP;
+        break;
+      case 'r':
+        code = B_ROOK;
+        break;
+      case 'q':
+        code = B_QUEEN;
+        break;
+      case 'k':
+        code = B_KING;
+        break;
+      default:
+        return fen_error();  // end of text or a foreign character
     }
     if (sq < 0 || sq > 0x77 || off_board(sq)) return fen_error();
     int c = piece_colour(code);
@@ -128,20 +154,42 @@ bool set_position_from_fen(const char* text) {
   int wk = p->king_square(WHITE), bk = p->king_square(BLACK);
   for (; *s && !is_blank(*s); s++) {
     char ch = *s;
-    if (ch == 'K') { p->castle_lost ^= 1; kf = 4; kr = 7; }
-    else if (ch == 'Q') { p->castle_lost ^= 2; kf = 4; qr = 0; }
-    else if (ch == 'k') { p->castle_lost ^= 4; kf = 4; kr = 7; }
-    else if (ch == 'q') { p->castle_lost ^= 8; kf = 4; qr = 0; }
-    else if (ch >= 'A' && ch <= 'H') {
+    if (ch == 'K') {
+      p->castle_lost ^= 1;
+      kf = 4;
+      kr = 7;
+    } else if (ch == 'Q') {
+      p->castle_lost ^= 2;
+      kf = 4;
+      qr = 0;
+    } else if (ch == 'k') {
+      p->castle_lost ^= 4;
+      kf = 4;
+      kr = 7;
+    } else if (ch == 'q') {
+      p->castle_lost ^= 8;
+      kf = 4;
+      qr = 0;
+    } else if (ch >= 'A' && ch <= 'H') {
       uint32_t f = (uint32_t)(ch - 'A');
       kf = (uint32_t)wk;
-      if (f <= kf) { p->castle_lost ^= 2; qr = f; }
-      else { p->castle_lost ^= 1; kr = f; }
+      if (f <= kf) {
+        p->castle_lost ^= 2;
+        qr = f;
+      } else {
+        p->castle_lost ^= 1;
+        kr = f;
+      }
     } else if (ch >= 'a' && ch <= 'h') {
       uint32_t f = (uint32_t)(ch - 'a');
       kf = (uint32_t)wk;
-      if (f <= (uint32_t)file_of(bk)) { p->castle_lost ^= 8; qr = f; }
-      else { p->castle_lost ^= 4; kr = f; }
+      if (f <= (uint32_t)file_of(bk)) {
+        p->castle_lost ^= 8;
+        qr = f;
+      } else {
+        p->castle_lost ^= 4;
+        kr = f;
+      }
     }
   }
   while (is_blank(*s)) s++;
@@ -175,7 +223,8 @@ bool set_position_from_fen(const char* text) {
   cp->last_move = 1;
   for (int c = 0; c < 2; c++) {
     int32_t m = 0;
-    for (int q = cp->link[list_head(make_piece(c, QUEEN))][1]; q != PIECE_LIST_END; q = cp->link[q][1])
+    for (int q = cp->link[list_head(make_piece(c, QUEEN))][1]; q != PIECE_LIST_END;
+         q = cp->link[q][1])
       if (q < 120) m += (int32_t)piece_value[cp->board[q]];
     cp->material[c] = m;
     cp->pst[c] = pst_sum(cp, c);
@@ -200,11 +249,24 @@ T_MOVE parse_move_text(const char* text) {
   if (to < 0) return 0;
   int promo = 0;
   switch (text[4]) {
-    case 'q': case 'Q': promo = QUEEN; break;
-    case 'r': case 'R': promo = ROOK; break;
-    case 'b': case 'B': promo = BISHOP; break;
-    case 'n': case 'N': promo = KNIGHT; break;
-    default: break;
+    case 'q':
+    case 'Q':
+      promo = QUEEN;
+      break;
+    case 'r':
+    case 'R':
+      promo = ROOK;
+      break;
+    case 'b':
+    case 'B':
+      promo = BISHOP;
+      break;
+    case 'n':
+    case 'N':
+      promo = KNIGHT;
+      break;
+    default:
+      break;
   }
   ST_MOVE_ENTRY list[MAX_MOVES];
   ST_POSITION* pos = &current_position;

@@ -84,13 +84,19 @@ void mt_init_by_array(const uint32_t* key, int key_length) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + key[j] + (uint32_t)j;
     i++;
     j++;
-    if (i >= n) { mt[0] = mt[n - 1]; i = 1; }
+    if (i >= n) {
+      mt[0] = mt[n - 1];
+      i = 1;
+    }
     if (j >= key_length) j = 0;
   }
   for (int k = n - 1; k; k--) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - (uint32_t)i;
     i++;
-    if (i >= n) { mt[0] = mt[n - 1]; i = 1; }
+    if (i >= n) {
+      mt[0] = mt[n - 1];
+      i = 1;
+    }
   }
   mt[0] = 0x80000000u;
   mt_index = (uint32_t)n;

@@ -93,7 +93,7 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
 
   if (piece_type(mover) == PAWN) {
     pos->pawn_key ^= zkey(mover, from);
-    pos->pawn_files_ptr[side][file_of(from)] &= (uint8)~(1u << rank_of(from));
+    pos->pawn_files_ptr[side][file_of(from)] &= (uint8) ~(1u << rank_of(from));
     if (!promo) {
       pos->pawn_key ^= zkey(mover, to);
       pos->pawn_files_ptr[side][file_of(to)] |= (uint8)(1u << rank_of(to));
@@ -108,7 +108,7 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
     key ^= zkey(victim, vsq);
     if (captured == PAWN) {
       pos->pawn_key ^= zkey(victim, vsq);
-      pos->pawn_files_ptr[xside][file_of(vsq)] &= (uint8)~(1u << rank_of(vsq));
+      pos->pawn_files_ptr[xside][file_of(vsq)] &= (uint8) ~(1u << rank_of(vsq));
     }
     pos->count[xside][captured]--;
     pos->material[xside] -= (int32_t)piece_value[victim];
@@ -210,7 +210,7 @@ void unmake_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
     chain_move(pos, to, from);
     pos->pst[side] += pst[mover][from] - pst[mover][to];
     if (move_piece(move) == PAWN) {
-      pos->pawn_files_ptr[side][file_of(to)] &= (uint8)~(1u << rank_of(to));
+      pos->pawn_files_ptr[side][file_of(to)] &= (uint8) ~(1u << rank_of(to));
       pos->pawn_files_ptr[side][file_of(from)] |= (uint8)(1u << rank_of(from));
     }
   }

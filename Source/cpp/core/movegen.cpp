@@ -29,8 +29,10 @@ ST_MOVE_ENTRY* leaper_moves(const ST_POSITION* pos, int code, int xside, ST_MOVE
     for (const int32_t* st = step_vectors[code]; *st; st++) {
       const int t = sq + *st;
       const int v = b[t];
-      if (v == EMPTY_SQUARE) list = put(list, make_move_word(sq, t, type));
-      else if (is_enemy(v, xside)) list = put(list, make_move_word(sq, t, type, piece_type(v)));
+      if (v == EMPTY_SQUARE)
+        list = put(list, make_move_word(sq, t, type));
+      else if (is_enemy(v, xside))
+        list = put(list, make_move_word(sq, t, type, piece_type(v)));
     }
   }
   return list;
@@ -59,7 +61,8 @@ ST_MOVE_ENTRY* en_passant_moves(const ST_POSITION* pos, ST_MOVE_ENTRY* list) {
   const int own_pawn = make_piece((int)pos->side, PAWN);
   for (const int32_t* st = step_vectors[make_piece((int)pos->xside, PAWN)]; *st; st++) {
     const int s = ep + *st;
-    if (pos->board[s] == own_pawn) list = put(list, make_move_word(s, ep, PAWN, PAWN, 0, MOVE_EP_FLAG));
+    if (pos->board[s] == own_pawn)
+      list = put(list, make_move_word(s, ep, PAWN, PAWN, 0, MOVE_EP_FLAG));
   }
   return list;
 }
@@ -95,8 +98,9 @@ ST_MOVE_ENTRY* castling_moves(const ST_POSITION* pos, ST_MOVE_ENTRY* list) {
   if (!(pos->castle_lost & (2u << (2 * side))) && castle_rook_file_queenside < 8) {
     // With the rook on b1 the corner is hidden from c1 until the rook has gone.
     const int corner = pos->board[home];
-    bool corner_attacks = castle_rook_file_queenside == 1 &&
-                          (corner == make_piece(side ^ 1, ROOK) || corner == make_piece(side ^ 1, QUEEN));
+    bool corner_attacks =
+        castle_rook_file_queenside == 1 &&
+        (corner == make_piece(side ^ 1, ROOK) || corner == make_piece(side ^ 1, QUEEN));
     if (!corner_attacks &&
         castle_allowed(pos, ks, home + 2, home + (int)castle_rook_file_queenside, home + 3))
       list = put(list, make_move_word(ks, home + 2, KING, 0, 0, MOVE_CASTLE_FLAG));
@@ -144,8 +148,8 @@ ST_MOVE_ENTRY* generate_moves(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
 
 namespace {
 
-ST_MOVE_ENTRY* capture_leaper(const ST_POSITION* pos, int code, int type, const int* steps, int xside,
-                              ST_MOVE_ENTRY* list) {
+ST_MOVE_ENTRY* capture_leaper(const ST_POSITION* pos, int code, int type, const int* steps,
+                              int xside, ST_MOVE_ENTRY* list) {
   const uint8* b = pos->board;
   for (int sq = pos->first_of(code); sq < 120; sq = pos->next_of(sq)) {
     for (const int* st = steps; *st; st++) {
@@ -156,8 +160,8 @@ ST_MOVE_ENTRY* capture_leaper(const ST_POSITION* pos, int code, int type, const 
   return list;
 }
 
-ST_MOVE_ENTRY* capture_slider(const ST_POSITION* pos, int code, int type, const int* steps, int xside,
-                              ST_MOVE_ENTRY* list) {
+ST_MOVE_ENTRY* capture_slider(const ST_POSITION* pos, int code, int type, const int* steps,
+                              int xside, ST_MOVE_ENTRY* list) {
   const uint8* b = pos->board;
   for (int sq = pos->first_of(code); sq < 120; sq = pos->next_of(sq)) {
     for (const int* st = steps; *st; st++) {
@@ -185,13 +189,17 @@ ST_MOVE_ENTRY* generate_captures(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
   for (int sq = pos->first_of(pawn); sq < 120; sq = pos->next_of(sq)) {
     const int left = sq + push - 1, right = sq + push + 1;
     if (relative_rank[side][sq] == 6) {
-      if (b[sq + push] == EMPTY_SQUARE) list = put(list, make_move_word(sq, sq + push, PAWN, 0, QUEEN));
-      if (is_enemy(b[left], xside)) list = put(list, make_move_word(sq, left, PAWN, piece_type(b[left]), QUEEN));
+      if (b[sq + push] == EMPTY_SQUARE)
+        list = put(list, make_move_word(sq, sq + push, PAWN, 0, QUEEN));
+      if (is_enemy(b[left], xside))
+        list = put(list, make_move_word(sq, left, PAWN, piece_type(b[left]), QUEEN));
       if (is_enemy(b[right], xside))
         list = put(list, make_move_word(sq, right, PAWN, piece_type(b[right]), QUEEN));
     } else {
-      if (is_enemy(b[left], xside)) list = put(list, make_move_word(sq, left, PAWN, piece_type(b[left])));
-      if (is_enemy(b[right], xside)) list = put(list, make_move_word(sq, right, PAWN, piece_type(b[right])));
+      if (is_enemy(b[left], xside))
+        list = put(list, make_move_word(sq, left, PAWN, piece_type(b[left])));
+      if (is_enemy(b[right], xside))
+        list = put(list, make_move_word(sq, right, PAWN, piece_type(b[right])));
     }
   }
   list = capture_leaper(pos, make_piece(side, KNIGHT), KNIGHT, kKnightSteps, xside, list);
@@ -224,7 +232,9 @@ ST_MOVE_ENTRY* generate_evasions(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
   const int checker_type = piece_type(b[cs]);
   const bool line_check = slider_kind[b[cs]] != 0;
   const int line = attack_entry(cs - k).step;
-  auto blocks = [&](int s) { return line_check && attack_entry(s - k).step == line && (s - cs) * (s - k) < 0; };
+  auto blocks = [&](int s) {
+    return line_check && attack_entry(s - k).step == line && (s - cs) * (s - k) < 0;
+  };
   auto allowed = [](int step, int pin) { return pin == 0 || std::abs(step) == std::abs(pin); };
 
   for (int type = QUEEN; type >= KNIGHT; type--) {
@@ -235,15 +245,18 @@ ST_MOVE_ENTRY* generate_evasions(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
         if (pin) continue;  // a pinned knight never moves along its pin line
         for (const int32_t* st = step_vectors[code]; *st; st++) {
           const int t = sq + *st;
-          if (t == cs) list = put(list, make_move_word(sq, t, KNIGHT, checker_type));
-          else if (b[t] == EMPTY_SQUARE && blocks(t)) list = put(list, make_move_word(sq, t, KNIGHT));
+          if (t == cs)
+            list = put(list, make_move_word(sq, t, KNIGHT, checker_type));
+          else if (b[t] == EMPTY_SQUARE && blocks(t))
+            list = put(list, make_move_word(sq, t, KNIGHT));
         }
         continue;
       }
       if (!line_check) {
         // Only the capture of the checker: one line at most leads there.
         const ST_ATTACK_ENTRY& e = attack_entry(sq - cs);
-        if ((attack_kind_bit[code] & e.kind) && allowed(e.step, pin) && walk_toward(pos, sq, cs) == cs)
+        if ((attack_kind_bit[code] & e.kind) && allowed(e.step, pin) &&
+            walk_toward(pos, sq, cs) == cs)
           list = put(list, make_move_word(sq, cs, type, checker_type));
         continue;
       }
@@ -268,16 +281,20 @@ ST_MOVE_ENTRY* generate_evasions(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
     if (line_check && allowed(push, pin) && b[sq + push] == EMPTY_SQUARE) {
       const int s1 = sq + push;
       if (blocks(s1)) {
-        if (rank == 6) list = put_promotions(list, sq, s1, 0);
-        else list = put(list, make_move_word(sq, s1, PAWN));
+        if (rank == 6)
+          list = put_promotions(list, sq, s1, 0);
+        else
+          list = put(list, make_move_word(sq, s1, PAWN));
       }
       if (rank == 1 && b[s1 + push] == EMPTY_SQUARE && blocks(s1 + push))
         list = put(list, make_move_word(sq, s1 + push, PAWN));
     }
     for (const int32_t* st = step_vectors[pawn]; *st; st++) {
       if (sq + *st != cs || !allowed(*st, pin)) continue;
-      if (rank == 6) list = put_promotions(list, sq, cs, checker_type);
-      else list = put(list, make_move_word(sq, cs, PAWN, checker_type));
+      if (rank == 6)
+        list = put_promotions(list, sq, cs, checker_type);
+      else
+        list = put(list, make_move_word(sq, cs, PAWN, checker_type));
     }
   }
 
@@ -332,7 +349,8 @@ ST_MOVE_ENTRY* generate_quiet_checks(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
     if (rank == 6 || b[s1] != EMPTY_SQUARE) continue;
     const int d = std::abs(discovery_direction(pos, sq));
     const bool discovers = d && d != 16;
-    if (discovers || (bit & attack_entry(s1 - ek).kind)) list = put(list, make_move_word(sq, s1, PAWN));
+    if (discovers || (bit & attack_entry(s1 - ek).kind))
+      list = put(list, make_move_word(sq, s1, PAWN));
     const int s2 = s1 + push;
     if (rank == 1 && b[s2] == EMPTY_SQUARE && (discovers || (bit & attack_entry(s2 - ek).kind)))
       list = put(list, make_move_word(sq, s2, PAWN));

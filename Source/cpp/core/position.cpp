@@ -165,20 +165,26 @@ const char* position_check(const ST_POSITION* pos) {
     if (code == EMPTY_SQUARE) continue;
     if (seen[sq] != 1) return "piece not in its chain exactly once";
     int c = piece_colour(code), t = piece_type(code);
-    if (t == KING) kings[c]++;
-    else { count[c][t]++; material[c] += (int32_t)piece_value[code]; }
+    if (t == KING)
+      kings[c]++;
+    else {
+      count[c][t]++;
+      material[c] += (int32_t)piece_value[code];
+    }
     if (t == PAWN) files[c][sq & 15] |= (uint8)(1 << (sq >> 4));
   }
   if (kings[0] != 1 || kings[1] != 1) return "not one king per colour";
   if (std::memcmp(count, pos->count, sizeof count) != 0) return "count disagrees";
-  if (material[0] != pos->material[0] || material[1] != pos->material[1]) return "material disagrees";
+  if (material[0] != pos->material[0] || material[1] != pos->material[1])
+    return "material disagrees";
   for (int c = 0; c < 2; c++) {
     for (int f = 0; f < 16; f++) {
       uint8 want = (f >= 4 && f < 12) ? files[c][f - 4] : 0;
       if (pos->pawn_files[c][f] != want) return "pawn_files disagree";
     }
     if (pst_sum(pos, c) != pos->pst[c]) {
-      std::snprintf(msg, sizeof msg, "pst[%d] %d, from scratch %d", c, pos->pst[c], pst_sum(pos, c));
+      std::snprintf(msg, sizeof msg, "pst[%d] %d, from scratch %d", c, pos->pst[c],
+                    pst_sum(pos, c));
       return msg;
     }
   }

@@ -9,12 +9,12 @@ constexpr int PIECE_LIST_END = 143;
 constexpr inline int list_head(int code) { return 128 + code; }
 
 struct ST_POSITION {
-  uint8 squares[256];        // element 64 + sq is 0x88 square sq; guard bands hold OFF_BOARD
-  uint8* board;              // &squares[64]
-  uint8 link[256][2];        // {previous, next}; 128 + code is the head of that code's list
-  uint32_t last_move;        // 1 after set-up, 0 after a null move
-  uint32_t ep_square;        // 0 for none
-  uint32_t castle_lost;      // bit 0 white short, 1 white long, 2 black short, 3 black long
+  uint8 squares[256];    // element 64 + sq is 0x88 square sq; guard bands hold OFF_BOARD
+  uint8* board;          // &squares[64]
+  uint8 link[256][2];    // {previous, next}; 128 + code is the head of that code's list
+  uint32_t last_move;    // 1 after set-up, 0 after a null move
+  uint32_t ep_square;    // 0 for none
+  uint32_t castle_lost;  // bit 0 white short, 1 white long, 2 black short, 3 black long
   uint32_t fifty;
   uint32_t game_ply;
   uint32_t side;
@@ -30,11 +30,20 @@ struct ST_POSITION {
   uint8 pawn_files[2][16];   // elements 4..11 are files a..h, bit r = pawn on rank r
   uint8* pawn_files_ptr[2];  // &pawn_files[c][4]
 
-  ST_POSITION() { std::memset(this, 0, sizeof *this); reaim(); }
+  ST_POSITION() {
+    std::memset(this, 0, sizeof *this);
+    reaim();
+  }
   // Copies re-aim the three self pointers so that no copy shares memory with its source.
-  ST_POSITION(const ST_POSITION& o) { std::memcpy(this, &o, sizeof *this); reaim(); }
+  ST_POSITION(const ST_POSITION& o) {
+    std::memcpy(this, &o, sizeof *this);
+    reaim();
+  }
   ST_POSITION& operator=(const ST_POSITION& o) {
-    if (this != &o) { std::memmove(this, &o, sizeof *this); reaim(); }
+    if (this != &o) {
+      std::memmove(this, &o, sizeof *this);
+      reaim();
+    }
     return *this;
   }
   void reaim() {

@@ -63,7 +63,10 @@ int32_t see(const ST_POSITION* pos, int32_t from, int32_t to) {
     int32_t best_value = (int32_t)piece_value[b[l.sq[0]]];
     for (int i = 1; i < l.n; i++) {
       const int32_t v = (int32_t)piece_value[b[l.sq[i]]];
-      if (v < best_value) { best_value = v; best = i; }
+      if (v < best_value) {
+        best_value = v;
+        best = i;
+      }
     }
     const int sq = l.sq[best];
     l.sq[best] = l.sq[--l.n];
@@ -106,7 +109,8 @@ bool has_capture_threat(const ST_POSITION* pos, int c, int32_t margin) {
         int t = sq + *st;
         while (b[t] == EMPTY_SQUARE) t += *st;
         if (type == QUEEN) {
-          if (piece_colour(b[t]) == o && value(t) >= margin && see(pos, sq, t) >= margin) return true;
+          if (piece_colour(b[t]) == o && value(t) >= margin && see(pos, sq, t) >= margin)
+            return true;
         } else if (wins(sq, t, (int32_t)piece_value[code])) {
           return true;
         }

@@ -1,7 +1,7 @@
 // Basic value types shared by every module: squares, piece codes, moves, scores.
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "build_config.h"
 
@@ -13,8 +13,18 @@ enum { WHITE = 0, BLACK = 1 };
 // Piece types and codes: code = type | colour << 3.
 enum { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
 enum : uint8 {
-  W_PAWN = 1, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN, W_KING,
-  B_PAWN = 9, B_KNIGHT, B_BISHOP, B_ROOK, B_QUEEN, B_KING,
+  W_PAWN = 1,
+  W_KNIGHT,
+  W_BISHOP,
+  W_ROOK,
+  W_QUEEN,
+  W_KING,
+  B_PAWN = 9,
+  B_KNIGHT,
+  B_BISHOP,
+  B_ROOK,
+  B_QUEEN,
+  B_KING,
   EMPTY_SQUARE = 16,
   OFF_BOARD = 32
 };

@@ -76,9 +76,12 @@ bool recognize_endgame(const ST_POSITION* pos, int32_t draw_scale[2], const ST_P
       const int r1 = relative_rank[S][p1], r2 = relative_rank[S][p2];
       const int r = r1 > r2 ? r1 : r2;
       if (file_gap(p1, kD) <= 1 && file_gap(p2, kD) <= 1 && relative_rank[S][kD] >= r) {
-        if (r == 1 || r == 2) draw_scale[S] = 30;
-        else if (r == 3) draw_scale[S] = 40;
-        else if (r == 4) draw_scale[S] = 70;
+        if (r == 1 || r == 2)
+          draw_scale[S] = 30;
+        else if (r == 3)
+          draw_scale[S] = 40;
+        else if (r == 4)
+          draw_scale[S] = 70;
         return false;
       }
     }
@@ -114,7 +117,8 @@ bool recognize_endgame(const ST_POSITION* pos, int32_t draw_scale[2], const ST_P
           const int defender_king = make_piece(D, KING);
           const bool far_bishop = distance_entry(bD - p) >= 3;
           for (int t = p + pawn_push[S]; !off_board(t); t += pawn_push[S]) {
-            if (pos->board[t] == defender_king || (far_bishop && square_attacked_no_king(pos, t, D))) {
+            if (pos->board[t] == defender_king ||
+                (far_bishop && square_attacked_no_king(pos, t, D))) {
               draw_scale[S] = 0;
               return false;
             }

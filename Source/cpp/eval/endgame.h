@@ -1,7 +1,7 @@
 // Endgame recognition.
 #pragma once
-#include "eval/pawns.h"
 #include "core/position.h"
+#include "eval/pawns.h"
 
 class cEndGame {
  public:

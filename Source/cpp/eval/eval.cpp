@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "build_config.h"
+#include "core/pst.h"
 #include "eval/endgame.h"
 #include "eval/eval_terms.h"
 #include "eval/king_safety.h"
 #include "eval/pawns.h"
-#include "core/pst.h"
 #include "search/search_params.h"
 
 void* (*eval_table_alloc)(size_t count, size_t size) = std::calloc;
@@ -21,9 +21,9 @@ uint32_t eval_cache_count = 0;
 
 namespace {
 
-constexpr int32_t ENDGAME_BOUND = 6656;       // phase material at or below: pure endgame
-constexpr int32_t PROXIMITY_BOUND = 13696;    // below: king nearness to all pawns counts
-constexpr int32_t RECOGNITION_BOUND = 4672;   // total material at or below: recognise endings
+constexpr int32_t ENDGAME_BOUND = 6656;      // phase material at or below: pure endgame
+constexpr int32_t PROXIMITY_BOUND = 13696;   // below: king nearness to all pawns counts
+constexpr int32_t RECOGNITION_BOUND = 4672;  // total material at or below: recognise endings
 constexpr uint64_t TAG_MASK = (1ull << 48) - 1;
 constexpr uint32_t CACHE_MIN_ENTRIES = 65536;
 // Smallest table tried when memory is short.
@@ -40,7 +40,8 @@ inline int square_colour(int sq) { return ((sq & 15) + (sq >> 4)) & 1; }
 
 }  // namespace
 
-int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thread, ST_EVAL_STATE* st) {
+int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thread,
+                          ST_EVAL_STATE* st) {
   std::memset(st, 0, sizeof *st);
   const int s = (int)pos->side, x = s ^ 1;
   const int32_t* mat = pos->material;
@@ -77,10 +78,12 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
   for (int c = 0; c < 2; c++) {
     const int k = pos->king_square(c);
     st->shelter[c] = shelter_at(pos, k, c);
-    st->shelter_short[c] =
-        pos->castle_lost >> (2 * c) & 1 ? st->shelter[c] : shelter_at(pos, c == WHITE ? 0x06 : 0x76, c);
-    st->shelter_long[c] =
-        pos->castle_lost >> (2 * c + 1) & 1 ? st->shelter[c] : shelter_at(pos, c == WHITE ? 0x02 : 0x72, c);
+    st->shelter_short[c] = pos->castle_lost >> (2 * c) & 1
+                               ? st->shelter[c]
+                               : shelter_at(pos, c == WHITE ? 0x06 : 0x76, c);
+    st->shelter_long[c] = pos->castle_lost >> (2 * c + 1) & 1
+                              ? st->shelter[c]
+                              : shelter_at(pos, c == WHITE ? 0x02 : 0x72, c);
   }
   if (M < PROXIMITY_BOUND) eval_pawn_proximity(st);
 
@@ -91,8 +94,10 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
     if (M > ENDGAME_BOUND) {
       st->king_safety[c] = evaluate_king_safety(pos, c, st->shelter[c], pawns->half_open[c ^ 1]);
       const int kf = pos->king_square(c) & 15, of = pos->king_square(c ^ 1) & 15;
-      if (kf <= 3 && of >= 5) st->storm[c] = pawns->storm_kingside[c];
-      else if (kf >= 5 && of <= 3) st->storm[c] = pawns->storm_queenside[c];
+      if (kf <= 3 && of >= 5)
+        st->storm[c] = pawns->storm_kingside[c];
+      else if (kf >= 5 && of <= 3)
+        st->storm[c] = pawns->storm_queenside[c];
       eval_space(st, c);
     }
     eval_passed_pawns(st, c);
@@ -112,17 +117,21 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
   const int32_t space_weight = build::space_weight_used ? w.SPACE : 0;
 
   eg += weigh(d(st->mobility_eg), w.MOBILITY_END) + weigh(pawn_eg, w.PAWN_STRUCTURE_END) +
-        weigh(d(st->passed), w.PASSED_PAWNS_END) + d(st->eg_terms) + d(st->proximity) + d(st->both_terms);
+        weigh(d(st->passed), w.PASSED_PAWNS_END) + d(st->eg_terms) + d(st->proximity) +
+        d(st->both_terms);
   mg += weigh(d(st->development), w.DEVELOPMENT) + weigh(d(st->space), space_weight) +
         weigh(pawn_mg, w.PAWN_STRUCTURE_MIDDLE) + weigh(d(st->mobility_mg), w.MOBILITY_MIDDLE) +
         weigh(d(st->passed), w.PASSED_PAWNS_MIDDLE) + d(st->mg_terms) + d(st->both_terms);
 
   int32_t sh[2];
   for (int c = 0; c < 2; c++) {
-    const int32_t castled = st->shelter_long[c] > st->shelter_short[c] ? st->shelter_long[c] : st->shelter_short[c];
+    const int32_t castled =
+        st->shelter_long[c] > st->shelter_short[c] ? st->shelter_long[c] : st->shelter_short[c];
     sh[c] = (st->shelter[c] + castled) / 2;
   }
-  mg += (w.king_attack_weight[s] * st->king_safety[s] - w.king_attack_weight[x] * st->king_safety[x]) / 128 +
+  mg += (w.king_attack_weight[s] * st->king_safety[s] -
+         w.king_attack_weight[x] * st->king_safety[x]) /
+            128 +
         (sh[s] - sh[x]) * shelter_weight[pawns->centre_class] + d(st->storm);
 
   if (pos->count[WHITE][BISHOP] == 1 && pos->count[BLACK][BISHOP] == 1 && scale[WHITE] == 128 &&
@@ -137,8 +146,10 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
   st->eg = eg;
   const int32_t e = (eg * scale[eg > 0 ? s : x]) / 128;
   int32_t r;
-  if (M >= build::blend_middlegame_bound) r = mg;
-  else if (M <= ENDGAME_BOUND) r = e;
+  if (M >= build::blend_middlegame_bound)
+    r = mg;
+  else if (M <= ENDGAME_BOUND)
+    r = e;
   else
     r = ((build::blend_middlegame_bound - M) * e) / build::blend_divisor +
         ((M - ENDGAME_BOUND) * mg) / build::blend_divisor;
@@ -167,7 +178,8 @@ int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* 
   if (entry && r >= INT16_MIN && r <= INT16_MAX) {
     uint64_t packed = 0;
     for (int i = 0; i < 4; i++) packed |= (uint64_t)(uint16_t)info[i] << (16 * i);
-    entry->tag_score.store((pos->key & TAG_MASK) | (uint64_t)(uint16_t)r << 48, std::memory_order_relaxed);
+    entry->tag_score.store((pos->key & TAG_MASK) | (uint64_t)(uint16_t)r << 48,
+                           std::memory_order_relaxed);
     entry->info.store(packed, std::memory_order_relaxed);
   }
   return r;

@@ -24,9 +24,11 @@ struct MobilityTarget {
 constexpr MobilityTarget mobility_target;
 
 const int32_t knight_mobility[9] = {-10, -4, 2, 8, 14, 18, 22, 24, 25};
-const int32_t bishop_mobility[16] = {-20, -10, 0, 10, 20, 30, 38, 44, 48, 52, 54, 57, 58, 59, 60, 60};
+const int32_t bishop_mobility[16] = {-20, -10, 0,  10, 20, 30, 38, 44,
+                                     48,  52,  54, 57, 58, 59, 60, 60};
 const int32_t rook_mobility_mg[16] = {-12, -8, -4, 0, 4, 8, 11, 14, 16, 18, 19, 20, 21, 22, 23, 24};
-const int32_t rook_mobility_eg[16] = {-20, -12, -4, 4, 12, 20, 28, 36, 44, 50, 54, 56, 57, 58, 59, 60};
+const int32_t rook_mobility_eg[16] = {-20, -12, -4, 4,  12, 20, 28, 36,
+                                      44,  50,  54, 56, 57, 58, 59, 60};
 const int32_t queen_mobility_mg[32] = {-10, -8, -6, -4, -2, 0,  2,  4,  6,  8,  10,
                                        12,  13, 14, 15, 16, 16, 16, 16, 16, 16, 16,
                                        16,  16, 16, 16, 16, 16, 16, 16, 16, 16};
@@ -61,12 +63,11 @@ const int32_t rook_outpost_table[128] = {
 };
 
 constexpr int DEVELOPMENT_SIZE = 13, FEW_MOVES_SIZE = 8, SEVENTH_SIZE = 32;
-const int32_t development_penalty[DEVELOPMENT_SIZE] = {0,   -4,  -12, -20, -30, -40, -50,
+const int32_t development_penalty[DEVELOPMENT_SIZE] = {0,   -4,  -12, -20, -30,  -40, -50,
                                                        -60, -70, -80, -90, -100, -110};
-const int32_t seventh_rank_bonus[SEVENTH_SIZE] = {0,   16,  32,  64,  110, 150, 150, 150,
-                                                  150, 150, 150, 150, 150, 150, 150, 150,
-                                                  150, 150, 150, 150, 150, 150, 150, 150,
-                                                  150, 150, 150, 150, 150, 150, 150, 150};
+const int32_t seventh_rank_bonus[SEVENTH_SIZE] = {
+    0,   16,  32,  64,  110, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150,
+    150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150};
 const int32_t few_moves_penalty[FEW_MOVES_SIZE] = {0, 2, 6, 20, 50, 80, 120, 120};
 const int32_t bishop_pair_bonus[7] = {0, 100, 80, 0, 30, 70, 60};  // by centre class 1..6
 const int32_t passed_base[8] = {0, 30, 30, 60, 100, 160, 256, 0};
@@ -134,8 +135,9 @@ int32_t minor_outpost(const ST_POSITION* pos, int sq, int c, int32_t V, bool sup
   int32_t value = supported ? V + V / 4 : V;
   const uint32_t bishops = pos->count[o][BISHOP], knights = pos->count[o][KNIGHT];
   if (bishops) {
-    const bool lone_other_colour = bishops == 1 && knights == 0 &&
-                                   square_colour(pos->first_of(make_piece(o, BISHOP))) != square_colour(sq);
+    const bool lone_other_colour =
+        bishops == 1 && knights == 0 &&
+        square_colour(pos->first_of(make_piece(o, BISHOP))) != square_colour(sq);
     if (!lone_other_colour) return value;
   } else if (knights) {
     return value;
@@ -180,9 +182,12 @@ void trapped_rook(ST_EVAL_STATE* st, int sq, int c, int n) {
   const bool rank_ok = relative_rank[c][k] == 0 || (sq >> 4) == (k >> 4);
   if (!rank_ok) return;
   int missing;
-  if (kf >= 4 && f > kf) missing = half_open & (0xFF << (kf + 1)) & 0xFF;
-  else if (kf <= 3 && f < kf) missing = half_open & ((1 << kf) - 1);
-  else return;
+  if (kf >= 4 && f > kf)
+    missing = half_open & (0xFF << (kf + 1)) & 0xFF;
+  else if (kf <= 3 && f < kf)
+    missing = half_open & ((1 << kf) - 1);
+  else
+    return;
   if (missing) return;
   const int p = 180 - 16 * n;
   const uint32_t both_rights = 3u << (2 * c);
@@ -284,8 +289,10 @@ void eval_pieces(ST_EVAL_STATE* st, int c) {
     const bool own_pawn_on_file = own_files[sq & 15] != 0;
     if (n < 4 && own_pawn_on_file) st->few_moves[c]++;
     if (relative_rank[c][sq] >= 6) st->seventh_count[c] += 2;
-    if (st->pawns->half_open[c] >> (sq & 15) & 1) st->both_terms[c] += 30;
-    else if (n <= 4) trapped_rook(st, sq, c, n);
+    if (st->pawns->half_open[c] >> (sq & 15) & 1)
+      st->both_terms[c] += 30;
+    else if (n <= 4)
+      trapped_rook(st, sq, c, n);
     if (outpost_candidate(pos, sq, c)) {
       const int32_t v = rook_outpost(pos, sq, c);
       st->mg_terms[c] += v;
@@ -379,8 +386,10 @@ void eval_passed_pawns(ST_EVAL_STATE* st, int c) {
 
     int s = p - push;
     while (board[s] == EMPTY_SQUARE) s -= push;
-    if (board[s] == own_rook) v += base / 4;
-    else if (board[s] == enemy_rook) v -= base / 4;
+    if (board[s] == own_rook)
+      v += base / 4;
+    else if (board[s] == enemy_rook)
+      v -= base / 4;
 
     if (lone_knight && ((p & 15) == 0 || (p & 15) == 7)) v += v / 2;
 
@@ -415,6 +424,8 @@ void eval_passed_pawns(ST_EVAL_STATE* st, int c) {
 
 void eval_unstoppable(ST_EVAL_STATE* st) {
   const int32_t* n = st->unstoppable_count;
-  if (n[WHITE] > 0 && n[BLACK] == 0) st->passed[WHITE] += (20 - st->unstoppable_steps[WHITE]) * 64;
-  else if (n[BLACK] > 0 && n[WHITE] == 0) st->passed[BLACK] += (20 - st->unstoppable_steps[BLACK]) * 64;
+  if (n[WHITE] > 0 && n[BLACK] == 0)
+    st->passed[WHITE] += (20 - st->unstoppable_steps[WHITE]) * 64;
+  else if (n[BLACK] > 0 && n[WHITE] == 0)
+    st->passed[BLACK] += (20 - st->unstoppable_steps[BLACK]) * 64;
 }

@@ -1,8 +1,8 @@
 // Accumulators and terms of one evaluation, shared by eval.cpp and
 // eval_terms.cpp.
 #pragma once
-#include "eval/pawns.h"
 #include "core/position.h"
+#include "eval/pawns.h"
 
 struct ST_EVAL_STATE {
   const ST_POSITION* pos;
@@ -23,7 +23,8 @@ struct ST_EVAL_STATE {
 };
 
 // The evaluation without the cache, leaving every accumulator in *st.
-int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thread, ST_EVAL_STATE* st);
+int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thread,
+                          ST_EVAL_STATE* st);
 
 // King nearness to all pawns, both colours (only while M is below the
 // middlegame bound).

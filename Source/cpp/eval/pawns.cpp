@@ -21,31 +21,31 @@ const int32_t weakness_penalty[9] = {0, 0, 3, 10, 25, 50, 60, 60, 60};
 
 // By the pawn's square seen from its own side, rank 1 first.
 const int8_t storm_kingside_table[128] = {
-      0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-      0,   0,   0,  -3,  -9, -15, -18, -18,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-      0,   0,   0,  -3,  -6,  -9, -12, -12,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-      0,   0,   0,   0,   6,   6,   6,   6,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-      0,   0,   0,   0,   6,  12,  18,  18,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-      0,   0,   0,   0,   6,  18,  27,  24,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-      0,   0,   0,   0,   0,  21,  27,  21,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-      0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+    0, 0, 0, 0,  0,  0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+    0, 0, 0, -3, -9, -15, -18, -18, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+    0, 0, 0, -3, -6, -9,  -12, -12, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+    0, 0, 0, 0,  6,  6,   6,   6,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+    0, 0, 0, 0,  6,  12,  18,  18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+    0, 0, 0, 0,  6,  18,  27,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+    0, 0, 0, 0,  0,  21,  27,  21,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+    0, 0, 0, 0,  0,  0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
 };
 const int8_t storm_queenside_table[128] = {
-      0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-    -15, -15, -15,  -9,  -3,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-     -3,  -6,  -6,  -6,  -3,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-      6,  12,  15,  12,   6,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-     15,  21,  21,  15,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-     21,  27,  27,  21,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-     21,  27,  27,  21,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-      0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+    0,   0,   0,   0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+    -15, -15, -15, -9, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+    -3,  -6,  -6,  -6, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+    6,   12,  15,  12, 6,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+    15,  21,  21,  15, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+    21,  27,  27,  21, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+    21,  27,  27,  21, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+    0,   0,   0,   0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
 };
 const uint8 space_table[128] = {
-    0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-    0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-    0, 0, 0, 2, 2, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-    0, 0, 2, 4, 4, 2, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-    0, 0, 2, 4, 4, 2, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+    0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+    0, 0, 2, 4, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+    0, 0, 2, 4, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
 };
 
 // A thread without a heap table of its own falls back on a small static one,
@@ -59,10 +59,14 @@ struct PawnSlot {
   bool owned;  // table came from the heap
 };
 PawnSlot slots[MAX_THREADS] = {
-    {fallback_tables[0], FALLBACK_ENTRIES - 1, false}, {fallback_tables[1], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[2], FALLBACK_ENTRIES - 1, false}, {fallback_tables[3], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[4], FALLBACK_ENTRIES - 1, false}, {fallback_tables[5], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[6], FALLBACK_ENTRIES - 1, false}, {fallback_tables[7], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[0], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[1], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[2], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[3], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[4], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[5], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[6], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[7], FALLBACK_ENTRIES - 1, false},
 };
 
 inline bool holds(const ST_POSITION* pos, int sq, int code) { return pos->board[sq] == code; }
@@ -105,9 +109,12 @@ void scan_colour(const ST_POSITION* pos, int c, ST_PAWN_ENTRY* e) {
       if (f == 5 || f == 6 || f == 7) {
         int flanked = storm_scan(pos, p + push + (f == 7 ? -1 : 1), push, enemy_pawn);
         if (flanked >= 0) {
-          if (f == 5) amount = flanked ? v + v / 4 : v + v / 2;
-          else if (f == 6) amount = flanked ? v + v / 2 + v / 4 : 2 * v + v / 2;
-          else amount = flanked ? v + v / 2 : 2 * v;
+          if (f == 5)
+            amount = flanked ? v + v / 4 : v + v / 2;
+          else if (f == 6)
+            amount = flanked ? v + v / 2 + v / 4 : 2 * v + v / 2;
+          else
+            amount = flanked ? v + v / 2 : 2 * v;
         }
       }
       storm_k += amount;
@@ -117,17 +124,22 @@ void scan_colour(const ST_POSITION* pos, int c, ST_PAWN_ENTRY* e) {
       if (f <= 2) {
         int flanked = storm_scan(pos, p + push + (f == 0 ? 1 : -1), push, enemy_pawn);
         if (flanked >= 0) {
-          if (f == 0) amount = flanked ? w + w / 2 : 2 * w;
-          else if (f == 1) amount = flanked ? w + w / 2 + w / 4 : 2 * w + w / 2;
-          else amount = flanked ? w + w / 4 : w + w / 2;
+          if (f == 0)
+            amount = flanked ? w + w / 2 : 2 * w;
+          else if (f == 1)
+            amount = flanked ? w + w / 2 + w / 4 : 2 * w + w / 2;
+          else
+            amount = flanked ? w + w / 4 : w + w / 2;
         }
       }
       storm_q += amount;
     }
     if (int u = space_table[seen]) {
       space += u;
-      if (holds(pos, p - 1, own_pawn) || holds(pos, p + 1, own_pawn)) space += u;
-      else if (holds(pos, p - push - 1, own_pawn) || holds(pos, p - push + 1, own_pawn)) space += u / 2;
+      if (holds(pos, p - 1, own_pawn) || holds(pos, p + 1, own_pawn))
+        space += u;
+      else if (holds(pos, p - push - 1, own_pawn) || holds(pos, p - push + 1, own_pawn))
+        space += u / 2;
     }
 
     const bool passed = (ahead_mask[c][rank] & (enemy[f - 1] | enemy[f] | enemy[f + 1])) == 0;
@@ -141,9 +153,18 @@ void scan_colour(const ST_POSITION* pos, int c, ST_PAWN_ENTRY* e) {
         !isolated && !passed && !supported && is_backward(pos, p, push, own_pawn, enemy_pawn);
 
     int both = 0;
-    if (doubled) { both -= file_penalty[f]; weaknesses++; }
-    if (isolated) { both -= file_penalty[f]; weaknesses++; }
-    if (backward) { both -= file_penalty[f]; weaknesses++; }
+    if (doubled) {
+      both -= file_penalty[f];
+      weaknesses++;
+    }
+    if (isolated) {
+      both -= file_penalty[f];
+      weaknesses++;
+    }
+    if (backward) {
+      both -= file_penalty[f];
+      weaknesses++;
+    }
     if (supported) both += 10;
     mg += both;
     eg += both;
@@ -180,8 +201,10 @@ int centre_class(const ST_POSITION* pos) {
   const int n = (w[D] != 0) + (w[E] != 0) + (b[D] != 0) + (b[E] != 0);
   if (n <= 1) return 1;
   for (int r = 1; r <= 5; r++) {
-    if (holds(pos, make_square(D, r), W_PAWN) && holds(pos, make_square(E, r + 1), B_PAWN)) return 5;
-    if (holds(pos, make_square(E, r), W_PAWN) && holds(pos, make_square(D, r + 1), B_PAWN)) return 5;
+    if (holds(pos, make_square(D, r), W_PAWN) && holds(pos, make_square(E, r + 1), B_PAWN))
+      return 5;
+    if (holds(pos, make_square(E, r), W_PAWN) && holds(pos, make_square(D, r + 1), B_PAWN))
+      return 5;
   }
   auto blocked = [&](int file, int r) {
     return holds(pos, make_square(file, r), W_PAWN) && holds(pos, make_square(file, r + 1), B_PAWN);

@@ -7,12 +7,12 @@ struct alignas(8) ST_PAWN_ENTRY {
   uint64_t pawn_key;
   int16_t structure_mg[2];
   int16_t structure_eg[2];
-  uint8 passers[2][8];      // 0x88 squares; a 0 byte ends a shorter list
-  uint8 half_open[2];       // bit f: no own pawn on file f
+  uint8 passers[2][8];  // 0x88 squares; a 0 byte ends a shorter list
+  uint8 half_open[2];   // bit f: no own pawn on file f
   int8_t storm_kingside[2];
   int8_t storm_queenside[2];
-  uint8 space[2];           // at most 24
-  uint8 centre_class;       // 1..6
+  uint8 space[2];      // at most 24
+  uint8 centre_class;  // 1..6
   // Set once the entry has been computed. A zero-filled slot carries pawn key
   // 0, the key of the formation without pawns, so the key alone cannot tell
   // an empty slot from that formation.

@@ -27,7 +27,9 @@ DWORD WINAPI thread_entry(LPVOID p) {
   return 0;
 }
 
-CRITICAL_SECTION* native(ST_LOCK* lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock->storage); }
+CRITICAL_SECTION* native(ST_LOCK* lock) {
+  return reinterpret_cast<CRITICAL_SECTION*>(lock->storage);
+}
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(ST_LOCK::storage), "ST_LOCK too small");
 static_assert(alignof(CRITICAL_SECTION) <= alignof(ST_LOCK), "ST_LOCK misaligned");
 }  // namespace

@@ -21,8 +21,10 @@ struct ST_HASH_ENTRY {
   std::atomic<int16_t> score;
   std::atomic<int16_t> depth;  // 1/62 ply; 0 from the quiescence search
 };
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "the 64-bit key must be one lock-free atomic");
-static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int16_t>::is_always_lock_free,
+static_assert(std::atomic<uint64_t>::is_always_lock_free,
+              "the 64-bit key must be one lock-free atomic");
+static_assert(std::atomic<uint32_t>::is_always_lock_free &&
+                  std::atomic<int16_t>::is_always_lock_free,
               "entry fields must be lock-free atomics");
 static_assert(sizeof(ST_HASH_ENTRY) == 16, "four entries fill one 64-byte bucket");
 
@@ -37,9 +39,10 @@ constexpr uint32_t HASH_MATE_THREAT = 1u << 21;
 constexpr int HASH_AGE_SHIFT = 22;
 
 extern ST_HASH_BUCKET* tt_table;
-extern uint32_t tt_bucket_count;           // a power of two
-extern std::atomic<uint8> tt_age;          // age of the current search
-extern std::atomic<uint32_t>& tt_stores;   // new positions stored since resize, clear or search start
+extern uint32_t tt_bucket_count;   // a power of two
+extern std::atomic<uint8> tt_age;  // age of the current search
+extern std::atomic<uint32_t>&
+    tt_stores;  // new positions stored since resize, clear or search start
 
 struct ST_HASH_PROBE {
   T_MOVE move;           // bits 0-16, 0 = none

@@ -67,11 +67,16 @@ void score_moves(const ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, T_MOVE o
       }
       continue;
     }
-    if (m == killer1) e->score = SCORE_KILLER1;
-    else if (m == killer2) e->score = SCORE_KILLER2;
-    else if (m == up2_killer1) e->score = SCORE_KILLER1_UP2;
-    else if (m == up2_killer2) e->score = SCORE_KILLER2_UP2;
-    else e->score = (int32_t)relaxed_load(side_history[square_64(move_from(m))][square_64(to)]);
+    if (m == killer1)
+      e->score = SCORE_KILLER1;
+    else if (m == killer2)
+      e->score = SCORE_KILLER2;
+    else if (m == up2_killer1)
+      e->score = SCORE_KILLER1_UP2;
+    else if (m == up2_killer2)
+      e->score = SCORE_KILLER2_UP2;
+    else
+      e->score = (int32_t)relaxed_load(side_history[square_64(move_from(m))][square_64(to)]);
   }
 }
 
@@ -127,7 +132,8 @@ void update_history_killers(ST_SEARCH_PLY* stack, int ply, T_MOVE move, int side
                             int32_t score) {
   ST_SEARCH_PLY* ss = &stack[ply];
   if (move_captured(move) == 0 && move_promotion(move) == 0) {
-    std::atomic<uint32_t>& counter = history[side][square_64(move_from(move))][square_64(move_to(move))];
+    std::atomic<uint32_t>& counter =
+        history[side][square_64(move_from(move))][square_64(move_to(move))];
     const uint32_t v = relaxed_load(counter) + (uint32_t)depth;
     counter.store(v, std::memory_order_relaxed);
     if (v >= HISTORY_HALVING_LIMIT) {

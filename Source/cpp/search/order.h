@@ -40,7 +40,9 @@ struct ST_REDUCTION_STAT {
 // [piece code - 1][destination 64-index]; rows 6 and 7 stay zero.
 extern ST_REDUCTION_STAT reduction_stats[14][64];
 
-inline uint32_t relaxed_load(const std::atomic<uint32_t>& a) { return a.load(std::memory_order_relaxed); }
+inline uint32_t relaxed_load(const std::atomic<uint32_t>& a) {
+  return a.load(std::memory_order_relaxed);
+}
 inline void relaxed_increment(std::atomic<uint32_t>& a) {
   a.store(a.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }

@@ -1,13 +1,13 @@
 // The quiescence search: captures and queen promotions at the horizon, all
 // evasions in check, and quiet checks on its first ply.
+#include "core/movegen.h"
+#include "core/see.h"
 #include "eval/eval.h"
 #include "search/hash.h"
-#include "core/movegen.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_params.h"
-#include "core/see.h"
 #include "search/threads.h"
 
 namespace {
@@ -23,7 +23,8 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   const ST_SEARCH_PARAMS& prm = search_params;
   ss->pv[ply] = MOVE_NONE;
   enter_node(pos, stack, ply, thread);
-  if (search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread)) return 0;
+  if (search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread))
+    return 0;
   if (alpha > MATE_SCORE - 1 - ply) return alpha;
   if (ply >= 60) return evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
   if (is_draw(pos)) return 0;
@@ -31,9 +32,9 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
 
   const int32_t alpha_in = alpha, beta_in = beta;
   const bool pv_node = beta - alpha > 1;
-  const bool first = !(ply > start_ply || threads[thread].qnode_count >= QNODE_FIRST_PLY_LIMIT ||
-                       depth <= -ONE_PLY * prm.CHECKS_IN_QUIESCENCE_SEARCH ||
-                       alpha >= build::qsearch_alpha_limit);
+  const bool first =
+      !(ply > start_ply || threads[thread].qnode_count >= QNODE_FIRST_PLY_LIMIT ||
+        depth <= -ONE_PLY * prm.CHECKS_IN_QUIESCENCE_SEARCH || alpha >= build::qsearch_alpha_limit);
   const bool use_table = first && prm.HASH_QUIESCENCE_SEARCH;
   T_MOVE table_move = 0;
   if (use_table) {
@@ -84,9 +85,10 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   stack[ply + 1].move_list = end;
   score_captures(pos, stack, ply, ordering_move);
 
-  const bool delta = (prm.FUTILITY_PRUNING == MODE_ALL || (prm.FUTILITY_PRUNING == MODE_NON_PV && !pv_node)) &&
-                     ss->static_eval > build::futility_eval_floor && move_promotion(pos->last_move) == 0 &&
-                     pos->material[s] > 0;
+  const bool delta =
+      (prm.FUTILITY_PRUNING == MODE_ALL || (prm.FUTILITY_PRUNING == MODE_NON_PV && !pv_node)) &&
+      ss->static_eval > build::futility_eval_floor && move_promotion(pos->last_move) == 0 &&
+      pos->material[s] > 0;
   int32_t margin;
   if (pos->material[WHITE] + pos->material[BLACK] > build::futility_material)
     margin = prm.FUTILITY_MARGIN0;
@@ -151,7 +153,8 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
     }
   }
 
-  if (search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread)) return 0;
+  if (search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread))
+    return 0;
   if (use_table) {
     if (best >= beta)
       hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_LOWER, 0);

@@ -1,18 +1,18 @@
 // The iterative-deepening driver on thread 0.
 #include <cstdint>
 
-#include "eval/eval.h"
-#include "search/hash.h"
-#include "uci/input.h"
 #include "core/movegen.h"
-#include "search/order.h"
-#include "uci/output.h"
+#include "eval/eval.h"
 #include "platform/platform.h"
+#include "search/hash.h"
+#include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_params.h"
-#include "tablebase/nalimov.h"
 #include "search/threads.h"
+#include "tablebase/nalimov.h"
+#include "uci/input.h"
+#include "uci/output.h"
 
 ST_ROOT_MOVE root_moves[MAX_ROOT_MOVES];
 uint32_t root_move_count;
@@ -109,7 +109,8 @@ void search_root(const T_MOVE* searchmoves) {
   threads[0].move_list_limit = root_buffer + MOVE_BUFFER_SIZE + MAX_MOVES;
 
   history_clear();
-  for (int p = 0; p < 2; p++) stack[p].killer1 = stack[p].killer2 = stack[p].mate_killer = MOVE_NONE;
+  for (int p = 0; p < 2; p++)
+    stack[p].killer1 = stack[p].killer2 = stack[p].mate_killer = MOVE_NONE;
   stack[0].in_check = pos->checkers;
   stack[0].reduced = 0;
   stack[0].extension = 0;
@@ -225,9 +226,9 @@ void search_root(const T_MOVE* searchmoves) {
       if (first > nodes * 85 / 100 && elapsed > T / 16) return;
       if (first > nodes * 99 / 100 && elapsed > T / 32) return;
     }
-    int64_t extra = (i >= 6 && i <= MAX_ITERATIONS)
-                        ? (int64_t)best_move_changes[i - 1] * (T / 6) + (int64_t)best_move_changes[i] * (T / 3)
-                        : 0;
+    int64_t extra = (i >= 6 && i <= MAX_ITERATIONS) ? (int64_t)best_move_changes[i - 1] * (T / 6) +
+                                                          (int64_t)best_move_changes[i] * (T / 3)
+                                                    : 0;
     extra_time = (int32_t)(extra > INT32_MAX ? INT32_MAX : extra);
     if (timed && (int64_t)elapsed > (int64_t)(T + extra_time) * 80 / 128) return;
     if (i >= MAX_ITERATIONS) {

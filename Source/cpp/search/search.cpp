@@ -1,15 +1,14 @@
 // The alpha-beta node procedure, the line update and the draw test.
-#include "eval/eval.h"
-#include "search/hash.h"
+#include "search/search.h"
 #include "core/keys.h"
 #include "core/movegen.h"
+#include "eval/eval.h"
+#include "search/hash.h"
 #include "search/order.h"
-#include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_params.h"
-#include "tablebase/nalimov.h"
 #include "search/threads.h"
-
+#include "tablebase/nalimov.h"
 
 namespace {
 
@@ -31,7 +30,9 @@ inline int32_t non_pawn_material(const ST_POSITION* pos, int c) {
   return pos->material[c] - (int32_t)(256 * pos->count[c][PAWN]);
 }
 
-inline bool captures_or_promotes(T_MOVE m) { return move_captured(m) != 0 || move_promotion(m) != 0; }
+inline bool captures_or_promotes(T_MOVE m) {
+  return move_captured(m) != 0 || move_promotion(m) != 0;
+}
 
 }  // namespace
 
@@ -74,7 +75,8 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   ss->pv[ply] = MOVE_NONE;
   if (must_stop(thread)) return 0;
   if (alpha > MATE_SCORE - 1 - ply) return alpha;
-  if (ply >= build::search_eval_ply) return evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
+  if (ply >= build::search_eval_ply)
+    return evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
   if (depth < ONE_PLY) {
     threads[thread].qnode_count = 0;
     return qsearch(pos, stack, ply, alpha, beta, depth, ply, thread);
@@ -134,8 +136,9 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   }
 
   // Null move.
-  if (null_ok && !ss->in_check && !mate_threat && ss->static_eval >= beta2 && pos->material[s] > 0 &&
-      pos->material[x] > 0 && !(only_pawns(pos, WHITE) && only_pawns(pos, BLACK)) &&
+  if (null_ok && !ss->in_check && !mate_threat && ss->static_eval >= beta2 &&
+      pos->material[s] > 0 && pos->material[x] > 0 &&
+      !(only_pawns(pos, WHITE) && only_pawns(pos, BLACK)) &&
       (pos->count[s][PAWN] > 0 || pos->material[s] > 1280)) {
     if (!pv_node && static_null_prune(pos, stack, ply, depth, beta2, dks[s])) return beta2;
     int32_t r = non_pawn_material(pos, WHITE) + non_pawn_material(pos, BLACK) <= 5120
@@ -155,7 +158,8 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
     stack[ply + 1].move_list = ss->move_list;
     ss->current_move = MOVE_NULL;
     stack[ply + 1].eval_valid = 0;
-    int32_t v = -search(pos, stack, ply + 1, -beta2, -beta2 + 1, depth - (r + 1) * ONE_PLY, false, thread);
+    int32_t v =
+        -search(pos, stack, ply + 1, -beta2, -beta2 + 1, depth - (r + 1) * ONE_PLY, false, thread);
     pos->game_ply--;
     pos->side = (uint32_t)s;
     pos->xside = (uint32_t)x;
@@ -179,8 +183,8 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   }
 
   // Internal iterative deepening.
-  if (ordering_move == MOVE_NONE &&
-      ((pv_node && depth > 3 * ONE_PLY) || (depth > 6 * ONE_PLY && ss->static_eval > alpha2 - 512))) {
+  if (ordering_move == MOVE_NONE && ((pv_node && depth > 3 * ONE_PLY) ||
+                                     (depth > 6 * ONE_PLY && ss->static_eval > alpha2 - 512))) {
     int32_t v = search(pos, stack, ply, alpha2, beta2, depth - 2 * ONE_PLY, false, thread);
     int32_t hi = beta2 > 29900 ? beta2 : 29900, lo = alpha2 < -29900 ? alpha2 : -29900;
     if (v >= hi || v < lo) return v;
@@ -211,10 +215,11 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   beta = beta2;
   const int32_t alpha_in = alpha;
 
-  bool prune = depth <= 3 * ONE_PLY &&
-               (prm.FUTILITY_PRUNING == MODE_ALL || (prm.FUTILITY_PRUNING == MODE_NON_PV && !pv_node)) &&
-               !ss->in_check && ss->static_eval > build::futility_eval_floor &&
-               move_promotion(pos->last_move) == 0 && !mate_threat;
+  bool prune =
+      depth <= 3 * ONE_PLY &&
+      (prm.FUTILITY_PRUNING == MODE_ALL || (prm.FUTILITY_PRUNING == MODE_NON_PV && !pv_node)) &&
+      !ss->in_check && ss->static_eval > build::futility_eval_floor &&
+      move_promotion(pos->last_move) == 0 && !mate_threat;
   int32_t margin1 = prm.FUTILITY_MARGIN1, margin2 = prm.FUTILITY_MARGIN2;
   if (pos->material[WHITE] + pos->material[BLACK] <= build::futility_material) {
     margin1 *= 2;
@@ -237,7 +242,8 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
       if (prune && !gives_check(pos, m) &&
           !(move_piece(m) == PAWN && relative_rank[s][move_to(m)] >= 5)) {
         int32_t g = move_gain(pos, m) + ss->static_eval;
-        if ((depth < 3 * ONE_PLY && g < alpha - margin2) || (depth < 2 * ONE_PLY && g < alpha - margin1) ||
+        if ((depth < 3 * ONE_PLY && g < alpha - margin2) ||
+            (depth < 2 * ONE_PLY && g < alpha - margin1) ||
             (count >= 2 && alpha > MATED_BOUND && history_prune(pos, m))) {
           if (alpha >= beta) break;
           continue;
@@ -278,7 +284,8 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
       if (alpha >= beta) break;
       if (depth >= prm.MINIMUM_TREE_SPLIT_DEPTH * ONE_PLY && !mate_threat &&
           search_iteration <= MAX_ITERATIONS && helper_available(thread)) {
-        if (split(pos, stack, ply, alpha, beta, pv_node, best, depth, count, cursor, end, thread)) break;
+        if (split(pos, stack, ply, alpha, beta, pv_node, best, depth, count, cursor, end, thread))
+          break;
       }
     }
     if (alpha >= beta) break;

@@ -42,8 +42,8 @@ bool moves_connected(const ST_POSITION* pos, T_MOVE first, T_MOVE second);
 struct ST_ROOT_MOVE {
   T_MOVE move;  // 0 ends the list
   int32_t qscore;
-  int32_t score;      // -INFINITE_SCORE when it did not beat the iteration's best
-  uint32_t bound;     // 3 exact, 2 failed low
+  int32_t score;   // -INFINITE_SCORE when it did not beat the iteration's best
+  uint32_t bound;  // 3 exact, 2 failed low
   uint32_t iteration;
   uint64_t nodes_last;
   uint64_t nodes_total;

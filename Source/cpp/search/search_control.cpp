@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "book/bookctg.h"
-#include "uci/engine_init.h"
-#include "search/hash.h"
-#include "uci/input.h"
-#include "uci/options.h"
 #include "platform/platform.h"
+#include "search/hash.h"
 #include "search/search.h"
 #include "search/search_params.h"
-#include "tablebase/nalimov.h"
 #include "search/threads.h"
+#include "tablebase/nalimov.h"
+#include "uci/engine_init.h"
+#include "uci/input.h"
+#include "uci/options.h"
 #include "uci/uci.h"
 
 std::atomic<uint32_t> search_state{STATE_IDLE};
@@ -62,7 +62,8 @@ void reset_node_counts() {
 
 int32_t elapsed_ms() { return (int32_t)(now_ms() - start_time); }
 
-ST_TIME_BUDGET compute_time_budget(uint32_t time_u, uint32_t inc_u, uint32_t movestogo_u, bool ponder_option) {
+ST_TIME_BUDGET compute_time_budget(uint32_t time_u, uint32_t inc_u, uint32_t movestogo_u,
+                                   bool ponder_option) {
   // Clock values are signed: "wtime -50" arrives wrapped and means an overdrawn
   // clock, so it must plan no time at all. A move count beyond 2^31 counts as a
   // game without one. Sums are formed in 64 bits.
@@ -177,8 +178,8 @@ void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, 
   // A pondering search that ended by itself still answers only after
   // "ponderhit" or "stop"; an infinite one only after "stop".
   uint32_t state = search_state.load();
-  if (!quit_requested && ((state == STATE_PONDERING && !ponderhit_received) ||
-                          (infinite && state != STATE_STOP)))
+  if (!quit_requested &&
+      ((state == STATE_PONDERING && !ponderhit_received) || (infinite && state != STATE_STOP)))
     wait_for_release(false);
   if (quit_requested) engine_shutdown();
 }
@@ -207,8 +208,8 @@ void check_time_and_report() {
     last_report_time = 0;
   } else if (elapsed - last_report_time >= 1000) {
     lock_take(&output_lock);
-    std::printf("info nodes %" PRIu64 " nps %" PRIu64 " time %u hashfull %u tbhits %" PRIu64 "\n", nodes,
-                nodes * 1000 / (uint64_t)elapsed, (uint32_t)elapsed, hash_fill(),
+    std::printf("info nodes %" PRIu64 " nps %" PRIu64 " time %u hashfull %u tbhits %" PRIu64 "\n",
+                nodes, nodes * 1000 / (uint64_t)elapsed, (uint32_t)elapsed, hash_fill(),
                 nalimov.hits.load(std::memory_order_relaxed));
     lock_release(&output_lock);
     last_report_time = elapsed;

@@ -45,7 +45,8 @@ struct ST_TIME_BUDGET {
   int32_t target_time;
   int32_t max_time;
 };
-ST_TIME_BUDGET compute_time_budget(uint32_t time, uint32_t inc, uint32_t movestogo, bool ponder_option);
+ST_TIME_BUDGET compute_time_budget(uint32_t time, uint32_t inc, uint32_t movestogo,
+                                   bool ponder_option);
 
 // Runs one search synchronously on the main thread; returns when it ended
 // (never when "quit" was read during it). searchmoves is ended by 0.

@@ -1,10 +1,10 @@
 // The small decisions the node procedures ask by name.
 #include "core/movegen.h"
-#include "search/order.h"
 #include "core/pst.h"
+#include "core/see.h"
+#include "search/order.h"
 #include "search/search.h"
 #include "search/search_params.h"
-#include "core/see.h"
 
 namespace {
 
@@ -44,12 +44,15 @@ int32_t extension_amount(const ST_POSITION* pos, ST_SEARCH_PLY* ss, uint32_t mat
   const ST_SEARCH_PARAMS& p = search_params;
   int32_t e = pos->checkers ? p.CHECK_EXTENSION : 0;
   if (ss->in_check) {
-    if (ss->evasions == 1) e += p.REPLAY_TO_CHECK_EXTENSION_1;
-    else if (ss->evasions == 2) e += p.REPLAY_TO_CHECK_EXTENSION_2;
+    if (ss->evasions == 1)
+      e += p.REPLAY_TO_CHECK_EXTENSION_1;
+    else if (ss->evasions == 2)
+      e += p.REPLAY_TO_CHECK_EXTENSION_2;
   }
   if (mate_threat) e += p.MATE_THREAT_EXTENSION;
   int mover = (int)pos->xside;
-  if (move_piece(m) == PAWN && relative_rank[mover][move_to(m)] == 6) e += p.PAWN_ON_7TH_RANK_EXTENSION;
+  if (move_piece(m) == PAWN && relative_rank[mover][move_to(m)] == 6)
+    e += p.PAWN_ON_7TH_RANK_EXTENSION;
   int captured = move_captured(m);
   if (captured != 0 && captured != PAWN && only_pawns(pos, WHITE) && only_pawns(pos, BLACK)) {
     // Entering a pawn ending: worth more than one ply.
@@ -71,9 +74,12 @@ bool can_reduce(const ST_POSITION* pos, bool pv_node, T_MOVE m) {
   const ST_REDUCTION_STAT& st = reduction_entry(pos->board[to], to);
   int32_t cutoffs = (int32_t)relaxed_load(st.cutoffs), tries = (int32_t)relaxed_load(st.tries);
   switch (p.REDUCE_ON) {
-    case REDUCE_HISTORY: return cutoffs <= 2 * tries;
-    case REDUCE_KNOWLEDGE | REDUCE_HISTORY: return cutoffs <= 4 * tries;
-    default: return true;
+    case REDUCE_HISTORY:
+      return cutoffs <= 2 * tries;
+    case REDUCE_KNOWLEDGE | REDUCE_HISTORY:
+      return cutoffs <= 4 * tries;
+    default:
+      return true;
   }
 }
 
@@ -91,8 +97,10 @@ bool static_null_prune(const ST_POSITION* pos, const ST_SEARCH_PLY* stack, int p
                        int32_t beta, int32_t dks) {
   if (!search_params.NULLMOVE) return false;
   const ST_SEARCH_PLY& ss = stack[ply];
-  int32_t margin = depth <= ONE_PLY ? ss.static_eval - 40 - beta : ss.static_eval - depth - 40 - beta;
-  if (margin < 1 || depth > search_params.STATIC_PRUNING_DEPTH || ply < 5 || dks <= -50) return false;
+  int32_t margin =
+      depth <= ONE_PLY ? ss.static_eval - 40 - beta : ss.static_eval - depth - 40 - beta;
+  if (margin < 1 || depth > search_params.STATIC_PRUNING_DEPTH || ply < 5 || dks <= -50)
+    return false;
   if (stack[ply - 1].extension != 0 || stack[ply - 2].extension != 0) return false;
   return !has_capture_threat(pos, (int)pos->xside, margin);
 }

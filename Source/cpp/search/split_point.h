@@ -2,8 +2,8 @@
 #pragma once
 #include <atomic>
 
-#include "platform/platform.h"
 #include "core/position.h"
+#include "platform/platform.h"
 #include "search/search_stack.h"
 #include "search/threads.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/movegen.h"
-#include "search/order.h"
 #include "eval/pawns.h"
+#include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/split_point.h"
@@ -40,7 +40,8 @@ bool cutoff_above(const ST_SPLIT_POINT* sp) {
 // Under sp's lock.
 void stop_slaves(ST_SPLIT_POINT* sp) {
   for (int k = 0; k < MAX_THREADS; k++)
-    if (sp->slaves[k].load(std::memory_order_relaxed)) threads[k].stop.store(1, std::memory_order_relaxed);
+    if (sp->slaves[k].load(std::memory_order_relaxed))
+      threads[k].stop.store(1, std::memory_order_relaxed);
 }
 
 void helper_entry(void* arg) {
@@ -164,8 +165,8 @@ bool helper_available(int t) {
 void master_idle_loop(int t, ST_SPLIT_POINT* sp) { idle_loop(t, sp); }
 
 bool split(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t& alpha, int32_t& beta, bool pv,
-           int32_t& best, int32_t depth, uint32_t moves, ST_MOVE_ENTRY* cursor,
-           ST_MOVE_ENTRY* end, int t) {
+           int32_t& best, int32_t depth, uint32_t moves, ST_MOVE_ENTRY* cursor, ST_MOVE_ENTRY* end,
+           int t) {
   ST_THREAD& self = threads[t];
   lock_take(&split_lock);
   uint32_t count = split_count[t].load(std::memory_order_relaxed);
@@ -301,7 +302,8 @@ void search_split_point(ST_SPLIT_POINT* sp, int t) {
     if (self.stop.load(std::memory_order_relaxed)) break;
 
     lock_take(&sp->lock);
-    if (v > sp->best.load(std::memory_order_relaxed) && !self.stop.load(std::memory_order_relaxed)) {
+    if (v > sp->best.load(std::memory_order_relaxed) &&
+        !self.stop.load(std::memory_order_relaxed)) {
       sp->best.store(v, std::memory_order_relaxed);
       if (v > sp->alpha.load(std::memory_order_relaxed)) {
         sp->alpha.store(v, std::memory_order_relaxed);

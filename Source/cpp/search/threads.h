@@ -6,8 +6,8 @@
 #pragma once
 #include <atomic>
 
-#include "platform/platform.h"
 #include "core/position.h"
+#include "platform/platform.h"
 
 struct ST_SEARCH_PLY;
 struct ST_SPLIT_POINT;  // defined in threads.cpp
@@ -66,8 +66,8 @@ bool helper_available(int t);
 // then hold what the split point reached. Returns false when no helper could
 // be had; the node then goes on alone.
 bool split(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t& alpha, int32_t& beta, bool pv,
-           int32_t& best, int32_t depth, uint32_t moves, ST_MOVE_ENTRY* cursor,
-           ST_MOVE_ENTRY* end, int t);
+           int32_t& best, int32_t depth, uint32_t moves, ST_MOVE_ENTRY* cursor, ST_MOVE_ENTRY* end,
+           int t);
 // One thread's share of the work at a split point.
 void search_split_point(ST_SPLIT_POINT* sp, int t);
 // update_pv on the own stack, and the same line into the master stack's entry.

@@ -13,7 +13,9 @@ std::string trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-bool is_blank(const std::string& s) { return s.find_first_not_of(WHITE_SPACE) == std::string::npos; }
+bool is_blank(const std::string& s) {
+  return s.find_first_not_of(WHITE_SPACE) == std::string::npos;
+}
 
 // Line source with a byte budget, so that a huge file (or one long binary
 // "line") cannot exhaust memory.

@@ -4,14 +4,14 @@
 
 #include "book/bookctg.h"
 #include "core/fen.h"
-#include "search/hash.h"
 #include "core/keys.h"
-#include "eval/king_safety.h"
-#include "uci/options.h"
-#include "eval/pawns.h"
 #include "core/position.h"
 #include "core/pst.h"
+#include "eval/king_safety.h"
+#include "eval/pawns.h"
+#include "search/hash.h"
 #include "search/threads.h"
+#include "uci/options.h"
 
 void init_static_tables() {
   // The key generator's state moves on with every fill, so the tables are

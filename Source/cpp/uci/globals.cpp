@@ -1,12 +1,12 @@
 // The seven global objects. Defined in one file so that they are constructed
 // in this order and destroyed in the reverse order at exit.
 #include "book/bookctg.h"
+#include "core/movegen.h"
 #include "eval/endgame.h"
 #include "search/hash.h"
-#include "core/movegen.h"
-#include "uci/options.h"
 #include "search/order.h"
 #include "tablebase/nalimov.h"
+#include "uci/options.h"
 
 // Constructed in this order, destroyed in reverse at exit.
 cBook book;
@@ -16,4 +16,3 @@ cNalimov nalimov;
 cOptions options;
 cOrder order;
 cHash hash_table;
-

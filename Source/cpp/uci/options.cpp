@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "book/bookctg.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "search/hash.h"
+#include "tablebase/nalimov.h"
 #include "uci/config_file.h"
 #include "uci/engine_init.h"
-#include "eval/eval.h"
-#include "search/hash.h"
-#include "eval/pawns.h"
-#include "tablebase/nalimov.h"
 
 ST_SEARCH_PARAMS search_params;
 
@@ -61,7 +61,7 @@ uint32_t parse_uint32(const char* s, bool* digits) {
 }
 
 const ST_OPTION_RESOURCES default_option_resources = {
-    alloc_pawn_tables, init_ctg_book, ctg_close_files, hash_resize,
+    alloc_pawn_tables, init_ctg_book, ctg_close_files,  hash_resize,
     tablebase_init,    hash_clear,    eval_cache_resize};
 ST_OPTION_RESOURCES option_resources = default_option_resources;
 
@@ -119,7 +119,8 @@ void cOptions::print_uci() {
     if (o->type == OPTION_SPIN) {
       std::printf("min %u max %u", o->min, o->max);
     } else if (o->type == OPTION_COMBO) {
-      for (int k = 0; k < OPTION_VAR_COUNT && o->vars[k][0]; k++) std::printf("var %s ", o->vars[k]);
+      for (int k = 0; k < OPTION_VAR_COUNT && o->vars[k][0]; k++)
+        std::printf("var %s ", o->vars[k]);
     }
     std::fputs("\n", stdout);
   }

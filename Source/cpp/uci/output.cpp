@@ -39,13 +39,14 @@ void print_pv_info(const T_MOVE* line, int depth, int score) {
   char text[768];
   int n;
   if (score > -29700 && score < 29700)
-    n = std::snprintf(text, sizeof text, "info depth %u score cp %d time %u nodes %" PRIu64 " ", (unsigned)depth,
-                      score * 100 / 256, (unsigned)elapsed, nodes);
+    n = std::snprintf(text, sizeof text, "info depth %u score cp %d time %u nodes %" PRIu64 " ",
+                      (unsigned)depth, score * 100 / 256, (unsigned)elapsed, nodes);
   else
     n = std::snprintf(text, sizeof text, "info depth %u score mate %d time %u nodes %" PRIu64 " ",
                       (unsigned)depth, score_to_mate_distance(score), (unsigned)elapsed, nodes);
   if (elapsed > 0)
-    n += std::snprintf(text + n, sizeof text - n, "nps %" PRIu64 " ", nodes * 1000 / (uint64_t)elapsed);
+    n += std::snprintf(text + n, sizeof text - n, "nps %" PRIu64 " ",
+                       nodes * 1000 / (uint64_t)elapsed);
   n += std::snprintf(text + n, sizeof text - n, "pv ");
   char mv[8];
   for (int k = 0; k < depth && line[k] > MOVE_NONE; k++)

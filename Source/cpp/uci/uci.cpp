@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "uci/engine_init.h"
 #include "core/fen.h"
-#include "uci/options.h"
 #include "platform/platform.h"
 #include "search/search_control.h"
+#include "uci/engine_init.h"
+#include "uci/options.h"
 
 char command_line[COMMAND_LINE_SIZE];
 

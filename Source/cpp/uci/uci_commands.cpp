@@ -4,10 +4,10 @@
 
 #include "core/fen.h"
 #include "core/movegen.h"
+#include "platform/platform.h"
+#include "search/search_control.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "search/search_control.h"
-#include "platform/platform.h"
 #include "uci/uci.h"
 
 namespace {
@@ -215,6 +215,7 @@ void run_bench() {
     uci_position(b->position);
     uci_go("go wtime 100000 btime 100000");
     char buf[8];
-    if (strnicmp_ascii(move_to_text(best_move, buf), b->expected, 4) == 0) std::fputs("ok\n", stdout);
+    if (strnicmp_ascii(move_to_text(best_move, buf), b->expected, 4) == 0)
+      std::fputs("ok\n", stdout);
   }
 }
