@@ -2,7 +2,9 @@
 # Builds the engine and its tests, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${ZEMBA_JOBS:-$(nproc 2>/dev/null || echo 4)}
+# Includes keep the layer order (reported, not yet enforced).
+./scripts/check_layers.sh || echo "layers: not enforced yet"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZEMBA_CHECKS=OFF >/dev/null
 cmake --build build -j "$jobs"
 # A second build with the position invariant checks on runs the tests too.
