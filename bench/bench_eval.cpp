@@ -8,7 +8,7 @@
 #include "core/fen.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
-#include "search/search_params.h"
+#include "eval/search_params.h"
 #include "uci/engine_init.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // node, legal moves counted at the last ply), and the generators alone.
 #include <benchmark/benchmark.h>
 
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"

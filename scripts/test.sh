@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZEMBA_JOBS:-$(nproc 2>/dev/null || echo 4)}
-# Includes keep the layer order (reported, not yet enforced).
-./scripts/check_layers.sh || echo "layers: not enforced yet"
+# Includes keep the layer order: platform < core < eval < book < tablebase < search < uci.
+./scripts/check_layers.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZEMBA_CHECKS=OFF >/dev/null
 cmake --build build -j "$jobs"
 # A second build with the position invariant checks on runs the tests too.

@@ -11,7 +11,7 @@
 #include "eval/eval_terms.h"
 #include "eval/king_safety.h"
 #include "eval/pawns.h"
-#include "search/search_params.h"
+#include "eval/search_params.h"
 #include "test_support.h"
 
 namespace evaltest {

@@ -7,8 +7,10 @@
 #include "book/bookctg.h"
 #include "book_test_setup.h"
 #include "book_test_util.h"
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/movegen.h"
+#include "core/position_check.h"
 #include "harness.h"
 
 namespace {

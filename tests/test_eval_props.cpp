@@ -158,8 +158,10 @@ TEST_F(EvalTest, TablesFallBackWhenMemoryIsShort) {
   const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   int32_t info[4];
   const int32_t want = cached_eval(fen, info);
-  void* (*saved)(size_t, size_t) = eval_table_alloc;
-  eval_table_alloc = limited_calloc;
+  void* (*saved_cache)(size_t, size_t) = eval_cache_alloc;
+  void* (*saved_pawns)(size_t, size_t) = pawn_table_alloc;
+  eval_cache_alloc = limited_calloc;
+  pawn_table_alloc = limited_calloc;
 
   // 8 MB asked, 3 MB to be had: the largest power of two that fits, 2 MB.
   alloc_limit = 3u << 20;
@@ -188,7 +190,8 @@ TEST_F(EvalTest, TablesFallBackWhenMemoryIsShort) {
   EXPECT_GT(pawn_table_entries(0), 0u);
   EXPECT_EQ(cached_eval(fen, info), want);
 
-  eval_table_alloc = saved;
+  eval_cache_alloc = saved_cache;
+  pawn_table_alloc = saved_pawns;
   eval_cache_free();
   alloc_pawn_tables(1);
 }

@@ -6,6 +6,7 @@
 
 #include "core/fen.h"
 #include "core/position.h"
+#include "core/position_check.h"
 #include "test_support.h"
 #include "uci/uci.h"
 

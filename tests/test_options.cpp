@@ -9,7 +9,7 @@
 
 #include "capture_stdout.h"
 #include "harness.h"
-#include "search/search_params.h"
+#include "eval/search_params.h"
 #include "test_support.h"
 #include "uci/options.h"
 

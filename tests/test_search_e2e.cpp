@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"

@@ -11,7 +11,7 @@
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
-#include "search/search_params.h"
+#include "eval/search_params.h"
 #include "uci/engine_init.h"
 
 namespace {

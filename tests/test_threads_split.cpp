@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/movegen.h"
+#include "eval/search_params.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
-#include "search/search_params.h"
 #include "search/split_point.h"
 #include "search/threads.h"
 #include "test_support.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture_stdout.h"
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/movegen.h"
 #include "harness.h"

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../child_process.h"
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"

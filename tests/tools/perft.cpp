@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position.h"
+#include "core/position_check.h"
 #include "core/pst.h"
 #include "uci/engine_init.h"
 

@@ -7,8 +7,6 @@
 //
 // --depth N       iterations of each search (default 9)
 // --expect TOTAL  exit 1 unless the total equals TOTAL
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -39,15 +37,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The search polls standard input: give it a pipe that stays open and
-  // empty, so that nothing (not even the end of input) is ever read.
-  int fds[2];
-  if (pipe(fds) != 0 || dup2(fds[0], STDIN_FILENO) < 0) {
-    std::perror("signature: pipe");
-    return 2;
-  }
-
   engine_init();
+  // Nothing is read during the searches and no search line is printed.
+  search_hooks = {[] {}, [](const T_MOVE*, int, int) {}};
   uci_setoption("Max CPUs value 1");
   uci_setoption("OwnBook value false");
   uci_setoption("Hash value 64");

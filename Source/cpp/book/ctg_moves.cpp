@@ -1,6 +1,7 @@
 // Book move bytes, weights and the choice of the move to play.
 #include "book/bookctg.h"
 #include "book/ctg_frame.h"
+#include "core/attacks.h"
 #include "core/movegen.h"
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "core/attacks.h"
 #include "core/keys.h"
 #include "core/movegen.h"
+#include "core/position_check.h"
 #include "core/pst.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // first match.
 #include <cstdlib>
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 
 namespace {

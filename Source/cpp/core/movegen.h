@@ -1,4 +1,4 @@
-// Move generation, make and unmake, attacks, checks and legality.
+// Move generation, make and unmake.
 #pragma once
 #include "core/position.h"
 
@@ -26,11 +26,3 @@ ST_MOVE_ENTRY* generate_quiet_checks(ST_POSITION* pos, ST_MOVE_ENTRY* list);
 
 void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo);
 void unmake_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo);
-bool is_legal(ST_POSITION* pos, T_MOVE move);
-bool gives_check(const ST_POSITION* pos, T_MOVE move);
-bool square_attacked(const ST_POSITION* pos, int sq, int colour);
-bool square_attacked_no_king(const ST_POSITION* pos, int sq, int colour);
-bool last_move_gives_check(const ST_POSITION* pos, T_MOVE last);
-uint32_t find_checkers(const ST_POSITION* pos, uint32_t* squares);
-int32_t pin_direction(const ST_POSITION* pos, int sq);
-int32_t discovery_direction(const ST_POSITION* pos, int sq);

@@ -122,13 +122,3 @@ inline int walk_toward(const ST_POSITION* pos, int from, int to) {
   while (s != to && pos->board[s] == EMPTY_SQUARE) s += step;
   return s;
 }
-
-// Debug invariant check: incremental fields equal their from-scratch values.
-// Returns an empty string when consistent, else a description of the first fault.
-const char* position_check(const ST_POSITION* pos);
-#if defined(ZEMBA_CHECKS)
-void position_assert(const ST_POSITION* pos, const char* where);
-#define POSITION_CHECK(pos, where) position_assert((pos), (where))
-#else
-#define POSITION_CHECK(pos, where) ((void)0)
-#endif

@@ -1,5 +1,6 @@
 #include "core/see.h"
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 
 namespace {

@@ -75,6 +75,13 @@ constexpr int MAX_MOVES = 512;
 // Scores in 1/256 pawn.
 constexpr int MATE_SCORE = 30000;
 constexpr int INFINITE_SCORE = 30001;
+// Bounds on the size of a score that count it as a mate, nearest mates last:
+// printed as a mate distance from MATE_PRINT_BOUND on; a mate for the root's
+// stop rule, the table and pruning from MATE_BOUND on; a mate that internal
+// deepening returns at once from MATE_SURE_BOUND on.
+constexpr int MATE_PRINT_BOUND = 29700;
+constexpr int MATE_BOUND = 29800;
+constexpr int MATE_SURE_BOUND = 29900;
 
 // Search stack depth in plies.
 constexpr int MAX_PLY = 64;

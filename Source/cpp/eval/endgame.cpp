@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 
 cEndGame::~cEndGame() {}

@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "build_config.h"
+#include "core/position_check.h"
 #include "core/pst.h"
 #include "eval/endgame.h"
 #include "eval/eval_terms.h"
 #include "eval/king_safety.h"
 #include "eval/pawns.h"
-#include "search/search_params.h"
+#include "eval/search_params.h"
 
-void* (*eval_table_alloc)(size_t count, size_t size) = std::calloc;
+void* (*eval_cache_alloc)(size_t count, size_t size) = std::calloc;
 
 ST_EVAL_CACHE_ENTRY* eval_cache = nullptr;
 uint32_t eval_cache_count = 0;
@@ -209,7 +210,7 @@ void eval_cache_resize() {
   eval_cache_wanted = (uint32_t)n;
   // When memory is short, a smaller cache is better than none.
   for (uint64_t entries = n; entries >= CACHE_FALLBACK_MIN; entries /= 2) {
-    if (void* mem = eval_table_alloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
+    if (void* mem = eval_cache_alloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
       eval_cache = static_cast<ST_EVAL_CACHE_ENTRY*>(mem);
       eval_cache_count = (uint32_t)entries;
       break;

@@ -23,9 +23,9 @@ extern uint32_t eval_cache_count;  // a power of two, 0 when the cache is off
 // The thread index selects the thread's pawn table. The position is not changed.
 int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* flag);
 
-// Zero-filled allocation of the evaluation's tables (the cache and the pawn
-// tables); replaceable so that a failing allocation can be tried out.
-extern void* (*eval_table_alloc)(size_t count, size_t size);
+// Zero-filled allocation of the cache; replaceable so that a failing
+// allocation can be tried out.
+extern void* (*eval_cache_alloc)(size_t count, size_t size);
 
 // Sizes, allocates or frees the cache from search_params; contents survive
 // when the size does not change. When memory is short a smaller cache is

@@ -1,5 +1,6 @@
 #include "eval/king_safety.h"
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 
 const int32_t shelter_weight[7] = {0, 16, 12, 6, 10, 12, 12};

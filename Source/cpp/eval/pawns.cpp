@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "eval/eval.h"
-
 const uint8 ahead_mask[2][8] = {
     {0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00},
     {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F},
@@ -12,6 +10,8 @@ const uint8 behind_mask[2][8] = {
     {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F},
     {0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00},
 };
+
+void* (*pawn_table_alloc)(size_t count, size_t size) = std::calloc;
 
 namespace {
 
@@ -223,7 +223,7 @@ int centre_class(const ST_POSITION* pos) {
 }
 
 ST_PAWN_ENTRY* try_alloc(uint32_t entries) {
-  return static_cast<ST_PAWN_ENTRY*>(eval_table_alloc(entries, sizeof(ST_PAWN_ENTRY)));
+  return static_cast<ST_PAWN_ENTRY*>(pawn_table_alloc(entries, sizeof(ST_PAWN_ENTRY)));
 }
 
 }  // namespace

@@ -66,12 +66,11 @@ bool hash_probe(const ST_POSITION* pos, ST_HASH_PROBE* out);
 // Mate scores count plies from the root, but one position is met at many
 // plies and in later searches: the table keeps their distance from the node
 // itself. The search converts at every store and probe.
-constexpr int32_t TABLE_MATE_BOUND = 29800;
 inline int32_t score_to_table(int32_t score, int ply) {
-  return score >= TABLE_MATE_BOUND ? score + ply : score <= -TABLE_MATE_BOUND ? score - ply : score;
+  return score >= MATE_BOUND ? score + ply : score <= -MATE_BOUND ? score - ply : score;
 }
 inline int32_t score_from_table(int32_t score, int ply) {
-  return score >= TABLE_MATE_BOUND ? score - ply : score <= -TABLE_MATE_BOUND ? score + ply : score;
+  return score >= MATE_BOUND ? score - ply : score <= -MATE_BOUND ? score + ply : score;
 }
 // score and depth keep their low 16 bits; a move of 1 (none) is stored as 0.
 void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE move, uint32_t bound,

@@ -1,13 +1,15 @@
 // The quiescence search: captures and queen promotions at the horizon, all
 // evasions in check, and quiet checks on its first ply.
+#include "core/attacks.h"
 #include "core/movegen.h"
+#include "core/position_check.h"
 #include "core/see.h"
 #include "eval/eval.h"
+#include "eval/search_params.h"
 #include "search/hash.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
-#include "search/search_params.h"
 #include "search/threads.h"
 
 namespace {

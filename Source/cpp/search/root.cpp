@@ -1,18 +1,17 @@
 // The iterative-deepening driver on thread 0.
 #include <cstdint>
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 #include "eval/eval.h"
+#include "eval/search_params.h"
 #include "platform/platform.h"
 #include "search/hash.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
-#include "search/search_params.h"
 #include "search/threads.h"
 #include "tablebase/nalimov.h"
-#include "uci/input.h"
-#include "uci/output.h"
 
 ST_ROOT_MOVE root_moves[MAX_ROOT_MOVES];
 uint32_t root_move_count;
@@ -183,7 +182,7 @@ void search_root(const T_MOVE* searchmoves) {
         v = -search(pos, stack, 1, -INFINITE_SCORE, -best, depth, true, 0);
       }
       unmake_move(pos, m, &undo);
-      if (i >= 5 && !stopping()) poll_input();
+      if (i >= 5 && !stopping()) search_hooks.poll_input();
       uint64_t spent = node_count() - n;
       r.nodes_last = spent;
       r.nodes_total += spent;
@@ -207,11 +206,11 @@ void search_root(const T_MOVE* searchmoves) {
         best_move = best_line[0];
         ponder_move = best_line[1];
         if (root_index > 1 && i <= MAX_ITERATIONS) best_move_changes[i]++;
-        print_pv_info(best_line, i, v);
+        search_hooks.print_pv_info(best_line, i, v);
       }
     }
     if (stopping()) return;
-    if (best >= 29800 || best <= -29800) mate_iterations++;
+    if (best >= MATE_BOUND || best <= -MATE_BOUND) mate_iterations++;
 
     int32_t elapsed = elapsed_ms();
     int32_t T = target_time;

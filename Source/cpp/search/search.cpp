@@ -1,22 +1,20 @@
 // The alpha-beta node procedure, the line update and the draw test.
 #include "search/search.h"
+#include "core/attacks.h"
 #include "core/keys.h"
 #include "core/movegen.h"
+#include "core/position_check.h"
 #include "eval/eval.h"
+#include "eval/search_params.h"
 #include "search/hash.h"
 #include "search/order.h"
 #include "search/search_control.h"
-#include "search/search_params.h"
 #include "search/threads.h"
 #include "tablebase/nalimov.h"
 
 namespace {
 
 constexpr int MAX_TRIED_MOVES = 256;
-// A skipped move counts as no better than alpha. While alpha is still a mated
-// score that would turn the moves tried so far, all of them mated, into a mate
-// the skipped moves never proved.
-constexpr int32_t MATED_BOUND = -29800;
 
 inline bool must_stop(int thread) {
   return search_state.load(std::memory_order_relaxed) == STATE_STOP || thread_stopped(thread);
@@ -186,7 +184,8 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   if (ordering_move == MOVE_NONE && ((pv_node && depth > 3 * ONE_PLY) ||
                                      (depth > 6 * ONE_PLY && ss->static_eval > alpha2 - 512))) {
     int32_t v = search(pos, stack, ply, alpha2, beta2, depth - 2 * ONE_PLY, false, thread);
-    int32_t hi = beta2 > 29900 ? beta2 : 29900, lo = alpha2 < -29900 ? alpha2 : -29900;
+    int32_t hi = beta2 > MATE_SURE_BOUND ? beta2 : MATE_SURE_BOUND;
+    int32_t lo = alpha2 < -MATE_SURE_BOUND ? alpha2 : -MATE_SURE_BOUND;
     if (v >= hi || v < lo) return v;
     ordering_move = ss->pv[ply];
   }
@@ -244,7 +243,10 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
         int32_t g = move_gain(pos, m) + ss->static_eval;
         if ((depth < 3 * ONE_PLY && g < alpha - margin2) ||
             (depth < 2 * ONE_PLY && g < alpha - margin1) ||
-            (count >= 2 && alpha > MATED_BOUND && history_prune(pos, m))) {
+            // A skipped move counts as no better than alpha. While alpha is
+            // still a mated score that would turn the moves tried so far, all
+            // of them mated, into a mate the skipped moves never proved.
+            (count >= 2 && alpha > -MATE_BOUND && history_prune(pos, m))) {
           if (alpha >= beta) break;
           continue;
         }

@@ -5,17 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "book/bookctg.h"
+#include "eval/search_params.h"
 #include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "search/search_params.h"
 #include "search/threads.h"
 #include "tablebase/nalimov.h"
-#include "uci/engine_init.h"
-#include "uci/input.h"
-#include "uci/options.h"
-#include "uci/uci.h"
 
 std::atomic<uint32_t> search_state{STATE_IDLE};
 std::atomic<bool> quit_requested{false};
@@ -47,7 +42,14 @@ int32_t last_report_time;
 namespace {
 // "ponderhit" arrived while a search without a clock pondered on.
 bool ponderhit_received;
+// A line read while the search waits to answer: as long as a command line.
+constexpr int WAIT_LINE_SIZE = 4096;
+
+void no_poll() {}
+void no_search_line(const T_MOVE*, int, int) {}
 }  // namespace
+
+ST_SEARCH_HOOKS search_hooks = {no_poll, no_search_line};
 
 uint64_t node_count() {
   uint64_t n = 0;
@@ -105,7 +107,7 @@ ST_TIME_BUDGET compute_time_budget(uint32_t time_u, uint32_t inc_u, uint32_t mov
 void wait_for_release(bool other_lines_end) {
   // Nothing is searched while we wait: let the helpers sleep.
   wake_helpers(1);
-  char line[COMMAND_LINE_SIZE];
+  char line[WAIT_LINE_SIZE];
   for (;;) {
     if (!platform_read_line(line, sizeof line)) std::strcpy(line, "quit\n");
     if (strnicmp_ascii(line, "quit", 4) == 0) {
@@ -126,9 +128,7 @@ void wait_for_release(bool other_lines_end) {
   }
 }
 
-void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
-                  uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes,
-                  uint32_t movetime, const T_MOVE* searchmoves) {
+void begin_search() {
   start_time = now_ms();
   search_iteration = 1;
   best_move = 0;
@@ -140,25 +140,12 @@ void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, 
   root_move_count = 0;
   last_report_time = 0;
   ponderhit_received = false;
+}
 
-  ST_POSITION* pos = &current_position;
-  apply_options((int)pos->side);
-
-  if (!infinite && pos->game_ply < 60 && search_params.OwnBook) {
-    T_MOVE m = ctg_book_move(pos);
-    if (m) {
-      ponder_move = 0;
-      best_move = m;
-      // A pondering "go" answers only after "ponderhit" or "stop".
-      if (ponder) {
-        search_state = STATE_PONDERING;
-        wait_for_release(false);
-        if (quit_requested) engine_shutdown();
-      }
-      return;
-    }
-  }
-
+void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
+                uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes, uint32_t movetime,
+                const T_MOVE* searchmoves) {
+  const ST_POSITION* pos = &current_position;
   bool white = pos->side == WHITE;
   uint32_t time = white ? wtime : btime, inc = white ? winc : binc;
   no_clock = infinite || (time == 0 && inc == 0 && (depth != 0 || nodes != 0 || movetime != 0));
@@ -181,7 +168,6 @@ void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, 
   if (!quit_requested &&
       ((state == STATE_PONDERING && !ponderhit_received) || (infinite && state != STATE_STOP)))
     wait_for_release(false);
-  if (quit_requested) engine_shutdown();
 }
 
 void on_ponderhit() {
@@ -231,7 +217,7 @@ constexpr uint32_t HELPER_POLL_BATCH = 256;
 
 void poll_if_due() {
   if ((int32_t)poll_count.load(std::memory_order_relaxed) < (int32_t)poll_interval) return;
-  if (search_state.load(std::memory_order_relaxed) != STATE_STOP) poll_input();
+  if (search_state.load(std::memory_order_relaxed) != STATE_STOP) search_hooks.poll_input();
   check_time_and_report();
   poll_count.store(0, std::memory_order_relaxed);
 }

@@ -48,11 +48,25 @@ struct ST_TIME_BUDGET {
 ST_TIME_BUDGET compute_time_budget(uint32_t time, uint32_t inc, uint32_t movestogo,
                                    bool ponder_option);
 
-// Runs one search synchronously on the main thread; returns when it ended
-// (never when "quit" was read during it). searchmoves is ended by 0.
-void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
-                  uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes,
-                  uint32_t movetime, const T_MOVE* searchmoves);
+// What the search asks of the command layer, which fills the record at
+// start-up: the poll of the lines read during a search, and the search line
+// printed whenever a root move raises the best score. Until then the search
+// neither reads nor prints.
+struct ST_SEARCH_HOOKS {
+  void (*poll_input)();
+  void (*print_pv_info)(const T_MOVE* line, int depth, int score);
+};
+extern ST_SEARCH_HOOKS search_hooks;
+
+// The first steps of every "go": the start time and the results cleared.
+void begin_search();
+// The search of a "go" that the book did not answer: the time budget, the
+// limits and the root search, run synchronously on the main thread. An
+// infinite or pondering search then answers only after "stop" or
+// "ponderhit" (or "quit", which sets quit_requested). searchmoves is ended by 0.
+void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
+                uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes, uint32_t movetime,
+                const T_MOVE* searchmoves);
 // "ponderhit" read during a search.
 void on_ponderhit();
 // Thread 0 only: the progress line about once a second and the limits.

@@ -2,9 +2,9 @@
 #include "core/movegen.h"
 #include "core/pst.h"
 #include "core/see.h"
+#include "eval/search_params.h"
 #include "search/order.h"
 #include "search/search.h"
-#include "search/search_params.h"
 
 namespace {
 

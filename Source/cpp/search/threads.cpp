@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/attacks.h"
 #include "core/movegen.h"
 #include "eval/pawns.h"
 #include "search/order.h"

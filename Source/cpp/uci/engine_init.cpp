@@ -10,8 +10,11 @@
 #include "eval/king_safety.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/search_control.h"
 #include "search/threads.h"
+#include "uci/input.h"
 #include "uci/options.h"
+#include "uci/output.h"
 
 void init_static_tables() {
   // The key generator's state moves on with every fill, so the tables are
@@ -36,6 +39,7 @@ void engine_init() {
   init_king_zone_tables();
   register_search_parameters();
   register_engine_options();
+  search_hooks = {poll_input, print_pv_info};
   // A "go" before any "position" or "uci" searches the start position.
   set_position_from_fen(START_FEN);
 }

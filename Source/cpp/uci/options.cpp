@@ -11,8 +11,6 @@
 #include "uci/config_file.h"
 #include "uci/engine_init.h"
 
-ST_SEARCH_PARAMS search_params;
-
 namespace {
 
 // Copies at most size - 1 bytes and always ends the text.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/position.h"
-#include "search/search_params.h"
+#include "eval/search_params.h"
 
 enum OPTION_TYPE : uint32_t {
   OPTION_SPIN = 0,

@@ -38,7 +38,7 @@ void print_pv_info(const T_MOVE* line, int depth, int score) {
   // The whole line goes out in one write: 62 moves of 6 characters at most.
   char text[768];
   int n;
-  if (score > -29700 && score < 29700)
+  if (score > -MATE_PRINT_BOUND && score < MATE_PRINT_BOUND)
     n = std::snprintf(text, sizeof text, "info depth %u score cp %d time %u nodes %" PRIu64 " ",
                       (unsigned)depth, score * 100 / 256, (unsigned)elapsed, nodes);
   else

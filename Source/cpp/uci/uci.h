@@ -11,6 +11,12 @@ void uci_command(const char* line);
 void uci_identify();
 void uci_position(const char* text);
 void uci_go(const char* text);
+// The session of one "go": the options take effect, the book may answer,
+// else the search runs. Returns when the answer is due; does not return when
+// "quit" was read meanwhile. searchmoves is ended by 0.
+void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
+                  uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes,
+                  uint32_t movetime, const T_MOVE* searchmoves);
 void uci_setoption(const char* text);
 void run_bench();
 

@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/bookctg.h"
+#include "core/attacks.h"
 #include "core/fen.h"
 #include "core/movegen.h"
 #include "platform/platform.h"
 #include "search/search_control.h"
+#include "uci/engine_init.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/uci.h"
@@ -123,6 +126,33 @@ void parse_go(const char* text, ST_GO_LIMITS* g) {
   g->movetime = keyword_number(text, "movetime");
   g->searchmoves[0] = 0;
   if (const char* s = after_keyword(text, "searchmoves")) parse_searchmoves(s, g->searchmoves);
+}
+
+void start_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
+                  uint32_t movestogo, bool ponder, uint32_t depth, uint32_t nodes,
+                  uint32_t movetime, const T_MOVE* searchmoves) {
+  begin_search();
+  ST_POSITION* pos = &current_position;
+  apply_options((int)pos->side);
+
+  if (!infinite && pos->game_ply < 60 && search_params.OwnBook) {
+    T_MOVE m = ctg_book_move(pos);
+    if (m) {
+      ponder_move = 0;
+      best_move = m;
+      // A pondering "go" answers only after "ponderhit" or "stop".
+      if (ponder) {
+        search_state = STATE_PONDERING;
+        wait_for_release(false);
+      }
+      if (quit_requested) engine_shutdown();
+      return;
+    }
+  }
+
+  run_search(infinite, wtime, btime, winc, binc, movestogo, ponder, depth, nodes, movetime,
+             searchmoves);
+  if (quit_requested) engine_shutdown();
 }
 
 void uci_go(const char* text) {

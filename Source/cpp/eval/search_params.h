@@ -1,6 +1,7 @@
 // The parameter block read by evaluation, ordering and search. Written only by
 // apply_options at the start of every "go", before any helper thread runs; all
-// zero until the first "go".
+// zero until the first "go". It lives with the evaluation, the lowest layer
+// that reads it.
 #pragma once
 #include <cstdint>
 

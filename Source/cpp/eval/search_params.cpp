@@ -1,0 +1,3 @@
+#include "eval/search_params.h"
+
+ST_SEARCH_PARAMS search_params;
