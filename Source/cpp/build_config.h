@@ -70,6 +70,17 @@ constexpr bool mersenne_keys = rev12;
 // The earlier revision leaves the book files open at "quit".
 constexpr bool close_book_at_quit = !rev12;
 
+// Tablebases: the earlier revision knows 243 tables, the runs of the full list
+// of 440 below (bounds inclusive) renumbered from 1 in order: every table up to
+// five men and the six-man tables without pawns whose lengths fit 32 bits. Its
+// table lengths and indexes are 32-bit numbers.
+#if ZEMBA_REV == 12
+constexpr int tb_id_runs[][2] = {{1, 179}, {266, 329}};
+#else
+constexpr int tb_id_runs[][2] = {{1, 440}};
+#endif
+constexpr bool tb_index_32 = rev12;
+
 }  // namespace build
 
 #define ONE_PLY (build::one_ply)
