@@ -16,6 +16,25 @@ namespace {
 // Beyond this many quiescence nodes below one entry from search() no node
 // uses checks or the table, so long capture chains stay cheap.
 constexpr uint32_t QNODE_FIRST_PLY_LIMIT = 400;
+
+// One capture, promotion, evasion or check of the node: made, searched a ply
+// deeper, unmade; it raises best, and alpha with the line.
+inline void qsearch_child(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, T_MOVE m, int32_t& alpha,
+                          int32_t beta, int32_t& best, int32_t depth, int start_ply, int thread) {
+  ST_UNDO undo;
+  stack[ply].current_move = m;
+  make_move(pos, m, &undo);
+  stack[ply + 1].eval_valid = 0;
+  int32_t v = -qsearch(pos, stack, ply + 1, -beta, -alpha, depth - ONE_PLY, start_ply, thread);
+  unmake_move(pos, m, &undo);
+  if (v > best) {
+    best = v;
+    if (v > alpha) {
+      alpha = v;
+      update_pv(stack, ply);
+    }
+  }
+}
 }  // namespace
 
 int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, int32_t beta,
@@ -99,7 +118,6 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   else
     margin = 2560;
 
-  ST_UNDO undo;
   ST_MOVE_ENTRY* cursor = ss->move_list;
   uint32_t count = 0;
   while (alpha < beta) {
@@ -114,18 +132,7 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
         see(pos, move_from(m), move_to(m)) < 0)
       continue;
     count++;
-    ss->current_move = m;
-    make_move(pos, m, &undo);
-    stack[ply + 1].eval_valid = 0;
-    int32_t v = -qsearch(pos, stack, ply + 1, -beta, -alpha, depth - ONE_PLY, start_ply, thread);
-    unmake_move(pos, m, &undo);
-    if (v > best) {
-      best = v;
-      if (v > alpha) {
-        alpha = v;
-        update_pv(stack, ply);
-      }
-    }
+    qsearch_child(pos, stack, ply, m, alpha, beta, best, depth, start_ply, thread);
   }
 
   if (first && alpha < build::qsearch_alpha_limit && alpha < beta && !in_check) {
@@ -140,18 +147,7 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
       if (!m) break;
       if (!is_legal(pos, m) || see(pos, move_from(m), move_to(m)) != 0) continue;
       n++;
-      ss->current_move = m;
-      make_move(pos, m, &undo);
-      stack[ply + 1].eval_valid = 0;
-      int32_t v = -qsearch(pos, stack, ply + 1, -beta, -alpha, depth - ONE_PLY, start_ply, thread);
-      unmake_move(pos, m, &undo);
-      if (v > best) {
-        best = v;
-        if (v > alpha) {
-          alpha = v;
-          update_pv(stack, ply);
-        }
-      }
+      qsearch_child(pos, stack, ply, m, alpha, beta, best, depth, start_ply, thread);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "core/position_check.h"
 #include "eval/eval.h"
 #include "eval/search_params.h"
+#include "search/child_search.h"
 #include "search/hash.h"
 #include "search/order.h"
 #include "search/search_control.h"
@@ -31,6 +32,25 @@ inline int32_t non_pawn_material(const ST_POSITION* pos, int c) {
 inline bool captures_or_promotes(T_MOVE m) {
   return move_captured(m) != 0 || move_promotion(m) != 0;
 }
+
+// The node's own window and best, as its children's search sees them.
+struct OwnNode {
+  int32_t& alpha_;
+  int32_t& beta_;
+  int32_t& best_;
+  ST_SEARCH_PLY* stack;
+  int ply;
+  int side;
+  int32_t depth;
+
+  int32_t alpha() const { return alpha_; }
+  int32_t beta() const { return beta_; }
+  int32_t best() const { return best_; }
+  void set_best(int32_t v) { best_ = v; }
+  void set_alpha(int32_t v) { alpha_ = v; }
+  void take_line() { update_pv(stack, ply); }
+  void cutoff(T_MOVE m, int32_t v) { update_history_killers(stack, ply, m, side, depth, v); }
+};
 
 }  // namespace
 
@@ -229,7 +249,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
   uint32_t count = 0;
   ST_MOVE_ENTRY* cursor = ss->move_list;
   const bool threads_on = search_thread_count() >= 2;
-  ST_UNDO undo;
+  OwnNode node{alpha, beta, best, stack, ply, s, depth};
   for (;;) {
     if (thread_stopped(thread)) break;
     T_MOVE m = next_move(&cursor, end, count < 16);
@@ -237,7 +257,6 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
     if (is_legal(pos, m)) {
       if (count < MAX_TRIED_MOVES) tried[count] = m;
       count++;
-      stack[ply + 1].threat_move = MOVE_NONE;
       if (prune && !gives_check(pos, m) &&
           !(move_piece(m) == PAWN && relative_rank[s][move_to(m)] >= 5)) {
         int32_t g = move_gain(pos, m) + ss->static_eval;
@@ -251,36 +270,9 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
           continue;
         }
       }
-      ss->current_move = m;
-      make_move(pos, m, &undo);
-      stack[ply + 1].eval_valid = 0;
-      int32_t e = extension_amount(pos, ss, mate_threat);
-      int32_t v;
-      if (count == 1) {
-        v = -search(pos, stack, ply + 1, -beta, -alpha, depth - ONE_PLY + e, true, thread);
-      } else {
-        if (e == 0 && count >= 4 && depth >= 2 * ONE_PLY && can_reduce(pos, pv_node, m)) {
-          ss->reduced = 1;
-          v = -search(pos, stack, ply + 1, -alpha - 1, -alpha, depth - 2 * ONE_PLY, true, thread);
-          ss->reduced = 0;
-        } else {
-          v = alpha + 1;
-        }
-        if (v > alpha) {
-          v = -search(pos, stack, ply + 1, -alpha - 1, -alpha, depth - ONE_PLY + e, true, thread);
-          if (v > alpha && v < beta)
-            v = -search(pos, stack, ply + 1, -beta, -alpha, depth - ONE_PLY + e, true, thread);
-        }
-      }
-      unmake_move(pos, m, &undo);
-      if (v > best) {
-        best = v;
-        if (v > alpha) {
-          alpha = v;
-          update_pv(stack, ply);
-          if (v >= beta) update_history_killers(stack, ply, m, s, depth, v);
-        }
-      }
+      int32_t v =
+          search_child(node, pos, stack, ply, m, count, pv_node, depth, mate_threat, thread);
+      raise_best(node, m, v);
     }
     if (threads_on && count >= 1) {
       if (alpha >= beta) break;

@@ -5,6 +5,7 @@
 #include "core/attacks.h"
 #include "core/movegen.h"
 #include "eval/pawns.h"
+#include "search/child_search.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
@@ -44,6 +45,33 @@ void stop_slaves(ST_SPLIT_POINT* sp) {
     if (sp->slaves[k].load(std::memory_order_relaxed))
       threads[k].stop.store(1, std::memory_order_relaxed);
 }
+
+// The split point's node as one participant's children see it. The window and
+// best are the split point's, raised by every participant; the writes run
+// under its lock.
+struct SplitNode {
+  ST_SPLIT_POINT* sp;
+  ST_SEARCH_PLY* stack;  // the participant's own
+  int ply;
+  int side;
+  int32_t depth;
+  int t;
+
+  int32_t alpha() const { return sp->alpha.load(std::memory_order_relaxed); }
+  int32_t beta() const { return sp->beta.load(std::memory_order_relaxed); }
+  int32_t best() const { return sp->best.load(std::memory_order_relaxed); }
+  void set_best(int32_t v) { sp->best.store(v, std::memory_order_relaxed); }
+  void set_alpha(int32_t v) { sp->alpha.store(v, std::memory_order_relaxed); }
+  void take_line() { copy_pv_to_master(sp->master_stack, stack, ply); }
+  // The other threads working here stop: their moves are not needed.
+  void cutoff(T_MOVE m, int32_t v) {
+    update_history_killers(sp->master_stack, ply, m, side, depth, v);
+    sp->cutoff.store(1, std::memory_order_relaxed);
+    for (int k = 0; k < MAX_THREADS; k++)
+      if (k != t && (k == sp->master || sp->slaves[k].load(std::memory_order_relaxed)))
+        threads[k].stop.store(1, std::memory_order_relaxed);
+  }
+};
 
 void helper_entry(void* arg) {
   int k = *static_cast<const int*>(arg);
@@ -258,9 +286,9 @@ void search_split_point(ST_SPLIT_POINT* sp, int t) {
   const int32_t depth = sp->depth;
   ST_POSITION* pos = &sp->positions[t];
   ST_SEARCH_PLY* stk = sp->stacks[t];
-  ST_SEARCH_PLY* ss = &stk[ply];
   const int side = (int)pos->side;
   stk[ply + 1].move_list = sp->move_buffers[t];
+  SplitNode node{sp, stk, ply, side, depth, t};
   // Below the split the thread's lists live in its buffer here; above it, in
   // the one it came from.
   ST_MOVE_ENTRY* const saved_limit = self.move_list_limit;
@@ -277,47 +305,12 @@ void search_split_point(ST_SPLIT_POINT* sp, int t) {
     uint32_t c = ++sp->moves;
     lock_release(&sp->lock);
 
-    ST_UNDO undo;
-    ss->current_move = m;
-    stk[ply + 1].threat_move = MOVE_NONE;
-    make_move(pos, m, &undo);
-    stk[ply + 1].eval_valid = 0;
-    int32_t e = extension_amount(pos, ss, 0);
-    int32_t v;
-    int32_t a = sp->alpha.load(std::memory_order_relaxed);
-    if (e == 0 && c >= 4 && can_reduce(pos, sp->pv != 0, m)) {
-      ss->reduced = 1;
-      v = -search(pos, stk, ply + 1, -a - 1, -a, depth - 2 * ONE_PLY, true, t);
-      ss->reduced = 0;
-    } else {
-      v = a + 1;
-    }
-    a = sp->alpha.load(std::memory_order_relaxed);
-    if (v > a) {
-      v = -search(pos, stk, ply + 1, -a - 1, -a, depth - ONE_PLY + e, true, t);
-      a = sp->alpha.load(std::memory_order_relaxed);
-      int32_t b = sp->beta.load(std::memory_order_relaxed);
-      if (a < v && v < b) v = -search(pos, stk, ply + 1, -b, -a, depth - ONE_PLY + e, true, t);
-    }
-    unmake_move(pos, m, &undo);
+    // No mate threat: a node with one is never split.
+    int32_t v = search_child(node, pos, stk, ply, m, c, sp->pv != 0, depth, 0, t);
     if (self.stop.load(std::memory_order_relaxed)) break;
 
     lock_take(&sp->lock);
-    if (v > sp->best.load(std::memory_order_relaxed) &&
-        !self.stop.load(std::memory_order_relaxed)) {
-      sp->best.store(v, std::memory_order_relaxed);
-      if (v > sp->alpha.load(std::memory_order_relaxed)) {
-        sp->alpha.store(v, std::memory_order_relaxed);
-        copy_pv_to_master(sp->master_stack, stk, ply);
-        if (v >= sp->beta.load(std::memory_order_relaxed)) {
-          update_history_killers(sp->master_stack, ply, m, side, depth, v);
-          sp->cutoff.store(1, std::memory_order_relaxed);
-          for (int k = 0; k < MAX_THREADS; k++)
-            if (k != t && (k == sp->master || sp->slaves[k].load(std::memory_order_relaxed)))
-              threads[k].stop.store(1, std::memory_order_relaxed);
-        }
-      }
-    }
+    if (!self.stop.load(std::memory_order_relaxed)) raise_best(node, m, v);
     lock_release(&sp->lock);
   }
 
