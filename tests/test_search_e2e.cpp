@@ -241,16 +241,16 @@ TEST(SearchOutput, InvariantsOverMiddlegames) {
 
 TEST(SearchOutput, DeterministicOnOneThread) {
   const std::string pos = "fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
-  Lines first, second;
-  {
+  // The progress lines come by the clock, once a second of a slow run.
+  auto run = [&] {
     Engine eng;
-    for (const std::string& l : eng.search(pos, "go depth 7")) first.push_back(masked(l));
-  }
-  {
-    Engine eng;
-    for (const std::string& l : eng.search(pos, "go depth 7")) second.push_back(masked(l));
-  }
-  EXPECT_EQ(first, second);
+    Lines out;
+    for (const std::string& l : eng.search(pos, "go depth 7"))
+      if (!starts_with(l, "info nodes")) out.push_back(masked(l));
+    return out;
+  };
+  Lines first = run();
+  EXPECT_EQ(first, run());
 }
 
 TEST(SearchControl, EarlyStopsAnswerALegalMove) {
