@@ -80,6 +80,47 @@ TEST(BookEngine, AnswersFromTheDefaultBook) {
   EXPECT_EQ(g.best(), "e2e4");
 }
 
+// Book choices over the oracle book in a fresh process. The revision 12
+// program draws once per choice, right after its 976 key draws: r =
+// random_64() mod total, and the first move whose running sum passes r. The
+// draws, from an independent MT19937 seeded by array with 291, 564, 837,
+// 1110 (high half first), and the totals of the oracle's weights:
+//   0xCB65BE32E4FDCF68 % 51847 = 6845   e2e4    0x254B2C457508FB66 % 51847 = 32308 g1f3
+//   0xBF8B8C644831704B % 51847 = 32877  g1f3    0x6CEAF9BD2CB5C9B8 % 70072 = 11672 e7e6
+//   0xAEDED1DDA7ABD7EA % 70072 = 9778   e7e6    0x8783C03C209AC4D6 % 14962 = 2174  d7d5
+//   0x9D8056C1D0DF2B2E % 51847 = 17903  d2d4    0xA18E5EAD65DA83EA % 70072 = 52114 c7c5
+// The other programs play each entry's first move.
+TEST(BookEngine, ChoicesFollowTheDraws) {
+  std::string dir = make_scratch_dir();
+  for (const char* ext : {".ctg", ".cto", ".ctb"})
+    std::filesystem::copy_file(std::string(ZEMBA_TESTDATA_DIR) + "/lines" + ext,
+                               dir + "/lines" + ext);
+  EngineProcess e(dir);
+  e.send("setoption name BookFile value lines.ctg");
+  struct Step {
+    const char* position;
+    const char* first_move;
+    const char* drawn;
+  };
+  const char* after_e4 = "position startpos moves e2e4";
+  const Step steps[] = {
+      {"position startpos", "e2e4", "e2e4"},
+      {"position startpos", "e2e4", "g1f3"},
+      {"position startpos", "e2e4", "g1f3"},
+      {after_e4, "e7e6", "e7e6"},
+      {after_e4, "e7e6", "e7e6"},
+      {"position startpos moves d2d4", "d7d5", "d7d5"},
+      {"position startpos", "e2e4", "d2d4"},
+      {after_e4, "e7e6", "c7c5"},
+  };
+  for (const Step& s : steps) {
+    Go g = go(e, s.position);
+    ASSERT_TRUE(g.ok) << s.position;
+    EXPECT_FALSE(g.searched()) << s.position;
+    EXPECT_EQ(g.best(), build::weighted_book_choice ? s.drawn : s.first_move) << s.position;
+  }
+}
+
 TEST(BookEngine, CasesThatSearch) {
   std::string dir = make_scratch_dir();
   tiny_book().write(dir + "/tiny.ctg");
@@ -148,7 +189,8 @@ TEST(BookEngine, BrokenBooksMeanASearch) {
     f.ctg.resize(4096 + 40);
     books.push_back({"truncated ctg", f});
   }
-  {
+  // The revision 12 program draws the second move instead (BookMoves.Choice).
+  if (!build::weighted_book_choice) {
     Entry bad_byte{sig, {0x02, 0, 0x5F, 0}};
     books.push_back({"first byte names no move", make_book({page_bytes({bad_byte, child})})});
   }

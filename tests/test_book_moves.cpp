@@ -353,7 +353,8 @@ TEST_F(BookMoves, Weights) {
 }
 
 // The default and Windows builds play the entry's first move as soon as the
-// weights do not all come to 0.
+// weights do not all come to 0; the revision 12 program draws among the moves
+// with weight, so only the cases with one such move have one answer there.
 TEST_F(BookMoves, Choice) {
   struct Case {
     const char* what;
@@ -361,16 +362,17 @@ TEST_F(BookMoves, Choice) {
     bool children;               // children after 1.e4 and 1.d4 in the book
     uint8_t d4_recommendation;
     const char* answer;
+    std::vector<const char*> linux32;  // the possible answers of the revision 12 program
   };
   const Case cases[] = {
-      {"plain", {0x5F, 0, 0xE6, 0}, true, 0, "e2e4"},
-      {"children missing", {0x5F, 0, 0xE6, 0}, false, 0, ""},
-      {"all annotated 2 or 4", {0x5F, 2, 0xE6, 4}, true, 0, ""},
-      {"first without weight", {0x5F, 4, 0xE6, 0}, true, 0, "e2e4"},
-      {"second recommended", {0x5F, 0, 0xE6, 0}, true, 128, "e2e4"},
-      {"first byte names no move", {0x02, 0, 0xE6, 0}, true, 0, ""},
-      {"first move not possible", {0x4D, 0, 0xE6, 0}, true, 0, ""},
-      {"no moves", {}, true, 0, ""},
+      {"plain", {0x5F, 0, 0xE6, 0}, true, 0, "e2e4", {"e2e4", "d2d4"}},
+      {"children missing", {0x5F, 0, 0xE6, 0}, false, 0, "", {""}},
+      {"all annotated 2 or 4", {0x5F, 2, 0xE6, 4}, true, 0, "", {""}},
+      {"first without weight", {0x5F, 4, 0xE6, 0}, true, 0, "e2e4", {"d2d4"}},
+      {"second recommended", {0x5F, 0, 0xE6, 0}, true, 128, "e2e4", {"d2d4"}},
+      {"first byte names no move", {0x02, 0, 0xE6, 0}, true, 0, "", {"d2d4"}},
+      {"first move not possible", {0x4D, 0, 0xE6, 0}, true, 0, "", {"d2d4"}},
+      {"no moves", {}, true, 0, "", {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,11 +383,35 @@ TEST_F(BookMoves, Choice) {
     }
     open_book(page);
     set(START);
-    EXPECT_EQ(move_text(ctg_book_move()), c.answer);
+    for (int draw = 0; draw < (build::weighted_book_choice ? 8 : 1); draw++) {
+      std::string answer = move_text(ctg_book_move());
+      if (build::weighted_book_choice) {
+        bool possible = false;
+        for (const char* a : c.linux32) possible |= answer == a;
+        EXPECT_TRUE(possible) << answer;
+      } else {
+        EXPECT_EQ(answer, c.answer);
+      }
+    }
     // the position is left as it was found
     EXPECT_EQ(current_position.game_ply, 0u);
     EXPECT_STREQ(position_check(&current_position), "");
   }
+}
+
+// A total weight of 1: the draw is 0 whatever was drawn, and the move of
+// weight 1 is the first whose running sum passes it.
+TEST_F(BookMoves, TotalWeightOne) {
+  // 1.d4's child: w = (2 * 0 + 1) * 10000 / 1250 = 8; annotation 6 gives 8 / 8.
+  open_book({{oracle_signature(0), {0x5F, 4, 0xE6, 6, 0x9B, 4}},
+             {oracle_signature(1), {}, 4, 1, 2, 1, 0},
+             {oracle_signature(14), {}, 1250, 1249, 0, 1, 0},
+             {oracle_signature(42), {}, 4, 1, 2, 1, 0}});
+  set(START);
+  bool rec = true;
+  EXPECT_EQ(ctg_move_weight(&current_position, parse_move_text("d2d4"), 6, &rec), 1);
+  for (int draw = 0; draw < 4; draw++)
+    EXPECT_EQ(move_text(ctg_book_move()), build::weighted_book_choice ? "d2d4" : "e2e4");
 }
 
 TEST_F(BookMoves, BlackToMoveFoundThroughTheFlip) {

@@ -1,15 +1,20 @@
-// Hash keys: the JSF64 fill, keys from scratch and after moves, MT19937 seeding.
+// Hash keys: the fill of either generator, keys from scratch and after moves,
+// and the MT19937 draws.
 //
-// The 64-bit constants below were computed by a separate script written from
-// the generator's description (JSF64: e = a - rotl(b,7); a = b ^ rotl(c,13);
-// b = c + rotr(d,27); c = d + e; d = e + a; result d; preset a = 0xf1ea5eed,
-// b = c = d = 0xd4e12c77; 896 piece keys, 63 en-passant keys, 16 castling keys,
-// the side key), XOR-ing the keys of every piece by 64-square number, the
-// en-passant key, the castling key and, for black to move, the side key.
+// The 64-bit constants below come from data/make_keys.py, written from the
+// generators' descriptions alone (JSF64 from its preset state; the revision 12
+// program's MT19937 seeded by array with 291, 564, 837, 1110, two 32-bit draws
+// a key, high half first; 976 draws in the fill order), XOR-ing the keys of
+// every piece by 64-square number, the en-passant key, the castling key and,
+// for black to move, the side key.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include "core/fen.h"
 #include "core/keys.h"
+#include "core/mersenne.h"
 #include "core/movegen.h"
 #include "core/position.h"
 #include "core/pst.h"
@@ -30,18 +35,35 @@ struct Keys : ::testing::Test {
   }
 };
 
+// Per-build expected values: JSF64 keys, or the revision 12 program's
+// Mersenne Twister keys.
+template <class T>
+T per_build(T jsf, T mersenne) {
+  return build::mersenne_keys ? mersenne : jsf;
+}
+
 TEST_F(Keys, DrawOrderOfTheFill) {
-  EXPECT_EQ(zobrist_piece[0][0], 0x00001a3372c3efe4ull);  // first draw: white pawn on a1
-  EXPECT_EQ(zobrist_piece[0][1], 0x51100e58fdf73717ull);
-  EXPECT_EQ(side_key, 0x5a1047041d26f18dull);  // draw 976
+  // first draw: white pawn on a1; draw 976: the side key. A miscount (rows 7
+  // and 8 skipped, ep_keys[0] drawn) moves every later key.
+  EXPECT_EQ(zobrist_piece[0][0], per_build(0x00001a3372c3efe4ull, 0x3fa2362338fa935full));
+  EXPECT_EQ(zobrist_piece[0][1], per_build(0x51100e58fdf73717ull, 0x1c72dc38f4cf2f5full));
+  EXPECT_EQ(ep_keys[1], per_build(0x00acc385c8a51a78ull, 0xbfe996daa660fc0bull));
+  EXPECT_EQ(castle_keys[0], per_build(0xedec504c3305b626ull, 0xd1a2584c3386583cull));
+  EXPECT_EQ(side_key, per_build(0x5a1047041d26f18dull, 0xd9bdd3fc20a3d08bull));
   EXPECT_EQ(ep_keys[0], 0u);
-  // The state is stored back after the last draw.
-  EXPECT_EQ(jsf_a, 0xeea1e529b5568185ull);
-  EXPECT_EQ(jsf_b, 0x1ce6296e8fa6b0bdull);
-  EXPECT_EQ(jsf_c, 0x60205304c2e4989aull);
-  EXPECT_EQ(jsf_d, 0x5a1047041d26f18dull);
-  EXPECT_NE(castle_keys[0], castle_keys[15]);
-  EXPECT_NE(castle_keys[0], 0u);
+  if (!build::mersenne_keys) {
+    // The state is stored back after the last draw.
+    EXPECT_EQ(jsf_a, 0xeea1e529b5568185ull);
+    EXPECT_EQ(jsf_b, 0x1ce6296e8fa6b0bdull);
+    EXPECT_EQ(jsf_c, 0x60205304c2e4989aull);
+    EXPECT_EQ(jsf_d, 0x5a1047041d26f18dull);
+  }
+  // All 976 drawn keys differ.
+  std::set<uint64_t> drawn(&zobrist_piece[0][0], &zobrist_piece[0][0] + 14 * 64);
+  drawn.insert(ep_keys + 1, ep_keys + 64);
+  drawn.insert(castle_keys, castle_keys + 16);
+  drawn.insert(side_key);
+  EXPECT_EQ(drawn.size(), 976u);
 }
 
 TEST_F(Keys, KeysOfKnownPositions) {
@@ -50,11 +72,13 @@ TEST_F(Keys, KeysOfKnownPositions) {
     uint64_t key, pawn_key;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0x9e39f9a66dc58033ull,
-       0xe3073d270f8932a0ull},
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0xf8265ffb2c516106ull,
-       0xdf08dc7e533b2218ull},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0x6881d3c86eba5c3bull, 0},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       per_build(0x9e39f9a66dc58033ull, 0x81e5c0b68be0c6deull),
+       per_build(0xe3073d270f8932a0ull, 0x1e933eab5ac72deeull)},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+       per_build(0xf8265ffb2c516106ull, 0x1da9d0e36a0cfe98ull),
+       per_build(0xdf08dc7e533b2218ull, 0x5b62fd029b88c523ull)},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", per_build(0x6881d3c86eba5c3bull, 0xf1d94767e3b267f2ull), 0},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(set_position_from_fen(c.fen));
@@ -68,15 +92,15 @@ TEST_F(Keys, IncrementalKeysMatchTheSameKeysFromScratch) {
   ASSERT_TRUE(set_position_from_fen(START_FEN));
   play({"e2e4"});
   EXPECT_EQ(current_position.ep_square, 0u);
-  EXPECT_EQ(current_position.key, 0xf8265ffb2c516106ull);
-  EXPECT_EQ(current_position.pawn_key, 0xdf08dc7e533b2218ull);
+  EXPECT_EQ(current_position.key, per_build(0xf8265ffb2c516106ull, 0x1da9d0e36a0cfe98ull));
+  EXPECT_EQ(current_position.pawn_key, per_build(0xdf08dc7e533b2218ull, 0x5b62fd029b88c523ull));
 
   // With a black pawn on d4 the double step sets e3 and its key.
   ASSERT_TRUE(set_position_from_fen("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
   play({"e2e4"});
   EXPECT_EQ(current_position.ep_square, (uint32_t)make_square(4, 2));
-  EXPECT_EQ(current_position.key, 0xbbdcd24b24aa0b75ull);
-  EXPECT_EQ(current_position.pawn_key, 0x92ca78900fcec755ull);
+  EXPECT_EQ(current_position.key, per_build(0xbbdcd24b24aa0b75ull, 0xc3979f6d4a7e5d9eull));
+  EXPECT_EQ(current_position.pawn_key, per_build(0x92ca78900fcec755ull, 0xcfd3a2a027d5552aull));
 }
 
 TEST_F(Keys, TranspositionsMeetOnOneKey) {
@@ -113,37 +137,42 @@ TEST_F(Keys, SideCastlingAndEnPassantParts) {
   EXPECT_EQ(with_ep ^ current_position.key, ep_keys[square_64(make_square(3, 5))]);
 }
 
-// Reference MT19937 draw over the engine's state (twist and tempering of the
-// reference generator), so the seeding can be checked against its published output.
-uint32_t reference_draw() {
-  constexpr int N = MT_STATE_WORDS, M = 397;
-  uint32_t* mt = mt_state;
-  if (mt_index >= (uint32_t)N) {
-    for (int i = 0; i < N; i++) {
-      uint32_t y = (mt[i] & 0x80000000u) | (mt[(i + 1) % N] & 0x7fffffffu);
-      mt[i] = mt[(i + M) % N] ^ (y >> 1) ^ ((y & 1) ? 0x9908b0dfu : 0u);
-    }
-    mt_index = 0;
+// The state is shared with the rest of the test program: each test leaves it
+// as start-up leaves it (seeded, then 976 keys drawn in the revision 12 program).
+struct MersenneTwister : ::testing::Test {
+  void SetUp() override {
+    std::copy(mt_state, mt_state + MT_STATE_WORDS, saved);
+    saved_index = mt_index;
   }
-  uint32_t y = mt[mt_index++];
-  y ^= y >> 11;
-  y ^= (y << 7) & 0x9d2c5680u;
-  y ^= (y << 15) & 0xefc60000u;
-  y ^= y >> 18;
-  return y;
-}
+  void TearDown() override {
+    std::copy(saved, saved + MT_STATE_WORDS, mt_state);
+    mt_index = saved_index;
+  }
+  uint32_t saved[MT_STATE_WORDS];
+  uint32_t saved_index;
+};
 
-TEST(MersenneTwister, SeedingGivesTheReferenceOutput) {
+TEST_F(MersenneTwister, ReferenceOutputs) {
   const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
   mt_init_by_array(key, 4);
   EXPECT_EQ(mt_index, 624u);
   EXPECT_EQ(mt_state[0], 0x80000000u);
   const uint32_t published[10] = {1067595299u, 955945823u,  477289528u, 4107218783u, 4228976476u,
                                   3344332714u, 3355579695u, 227628506u, 810200273u,  2591290167u};
-  for (uint32_t want : published) EXPECT_EQ(reference_draw(), want);
-  // Leave the state as start-up leaves it.
-  const uint32_t engine_key[4] = {291, 564, 837, 1110};
-  mt_init_by_array(engine_key, 4);
+  for (uint32_t want : published) EXPECT_EQ(mt_genrand_int32(), want);
+
+  // Never seeded: the state of seed 5489 first.
+  mt_index = MT_STATE_WORDS + 1;
+  EXPECT_EQ(mt_genrand_int32(), 3499211612u);
+  mt_init_genrand(5489);
+  EXPECT_EQ(mt_genrand_int32(), 3499211612u);
+}
+
+TEST_F(MersenneTwister, Random64IsTwoDrawsHighHalfFirst) {
+  const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
+  mt_init_by_array(key, 4);
+  EXPECT_EQ(random_64(), 1067595299ull << 32 | 955945823ull);
+  EXPECT_EQ(random_64(), 477289528ull << 32 | 4107218783ull);
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 #define ZEMBA_REV 13
 #endif
 
+#if ZEMBA_REV == 12
+// The revision 12 program also carries configuration, tablebase and board
+// helpers that none of its code calls; the other programs do not have them.
+#define ZEMBA_REV12_EXTRAS 1
+#endif
+
 namespace build {
 
 constexpr int revision = ZEMBA_REV;
@@ -66,7 +72,10 @@ constexpr const char* default_book_file = rev12 ? ".\\book\\zembabk.ctg" : "./bo
 constexpr bool setoption_echo = !rev12;
 // No endgame recognition, pawnless draw rule or both-scales-zero shortcut.
 constexpr bool endgame_recognition = !rev12;
+// Key tables from the Mersenne Twister, and a weighted random book move in
+// place of the entry's first move.
 constexpr bool mersenne_keys = rev12;
+constexpr bool weighted_book_choice = rev12;
 // The earlier revision leaves the book files open at "quit".
 constexpr bool close_book_at_quit = !rev12;
 

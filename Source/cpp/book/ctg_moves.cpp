@@ -2,6 +2,7 @@
 #include "book/bookctg.h"
 #include "book/ctg_frame.h"
 #include "core/attacks.h"
+#include "core/mersenne.h"
 #include "core/movegen.h"
 
 namespace {
@@ -99,22 +100,19 @@ constexpr DecodeTable build_decode_table() {
 }
 constexpr DecodeTable decode_table = build_decode_table();
 
-// The first move of the given squares that does not leave the mover's king
-// attacked. Book moves come from outside: nothing else stands between a
-// broken book and the board.
-bool leaves_king_safe(ST_POSITION* pos, T_MOVE move) {
-  const int mover = (int)pos->side;
-  ST_UNDO undo;
-  make_move(pos, move, &undo);
-  bool safe = !square_attacked(pos, pos->king_square(mover), (int)pos->side);
-  unmake_move(pos, move, &undo);
-  return safe;
+// The default and Windows builds play the entry's first move. The revision
+// 12 program draws: the first move whose running sum of weights passes
+// random_64() mod total, so each move comes with probability weight / total.
+int choose_move_index(const int64_t* weights, int count, int64_t total) {
+  if (!build::weighted_book_choice) return 0;
+  const uint64_t r = random_64() % (uint64_t)total;
+  uint64_t sum = 0;
+  for (int i = 0; i < count; i++) {
+    sum += (uint64_t)weights[i];
+    if (r < sum) return i;
+  }
+  return count - 1;  // not reached: the sums end at total
 }
-
-// The default and Windows builds play the entry's first move; the 12
-// revision's weighted draw (random_64 modulo total over the running sums)
-// goes here when its generator is part of the build.
-int choose_move_index(const int64_t* weights, int count, int64_t total) { return 0; }
 
 }  // namespace
 
@@ -126,7 +124,9 @@ T_MOVE ctg_squares_to_move(ST_POSITION* pos, int from, int to) {
     if (move_from(move) != from || move_to(move) != to) continue;
     int promo = move_promotion(move);
     if (promo != 0 && promo != QUEEN) continue;
-    return leaves_king_safe(pos, move) ? move : 0;
+    // Book moves come from outside: nothing else stands between a broken
+    // book and the board.
+    return move_leaves_king_safe(pos, move) ? move : 0;
   }
   return 0;
 }

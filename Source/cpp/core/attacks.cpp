@@ -120,18 +120,20 @@ int32_t discovery_direction(const ST_POSITION* pos, int sq) {
   return screened_line(pos, sq, pos->king_square(c ^ 1), c);
 }
 
+bool move_leaves_king_safe(ST_POSITION* pos, T_MOVE move) {
+  ST_UNDO undo;
+  make_move(pos, move, &undo);
+  const bool safe = !square_attacked(pos, pos->king_square((int)pos->xside), (int)pos->side);
+  unmake_move(pos, move, &undo);
+  return safe;
+}
+
 bool is_legal(ST_POSITION* pos, T_MOVE move) {
   if (pos->checkers) return true;  // in check only evasions are played
   const int from = move_from(move), to = move_to(move);
   if (move_piece(move) == KING) return !square_attacked(pos, to, (int)pos->xside);
-  if (move_is_ep(move)) {
-    // Both pawns leave their squares: play it and look.
-    ST_UNDO undo;
-    make_move(pos, move, &undo);
-    bool ok = !square_attacked(pos, pos->king_square((int)pos->xside), (int)pos->side);
-    unmake_move(pos, move, &undo);
-    return ok;
-  }
+  // Both pawns leave their squares: play it and look.
+  if (move_is_ep(move)) return move_leaves_king_safe(pos, move);
   const int k = pos->king_square((int)pos->side);
   const ST_ATTACK_ENTRY& e = attack_entry(from - k);
   if (!(e.kind & 64) || e.step == attack_entry(to - k).step) return true;

@@ -5,6 +5,8 @@
 // Whether a pseudo-legal move leaves the mover's king safe. In check every
 // generated move is an evasion and counts as legal.
 bool is_legal(ST_POSITION* pos, T_MOVE move);
+// Plays the move, asks whether the mover's king is attacked, takes it back.
+bool move_leaves_king_safe(ST_POSITION* pos, T_MOVE move);
 // Whether the move, not yet made, gives check.
 bool gives_check(const ST_POSITION* pos, T_MOVE move);
 bool square_attacked(const ST_POSITION* pos, int sq, int colour);

@@ -1,5 +1,8 @@
 #include "core/keys.h"
 
+#include "build_config.h"
+#include "core/mersenne.h"
+
 uint64_t zobrist_piece[14][64];
 uint64_t ep_keys[64];
 uint64_t castle_keys[16];
@@ -10,10 +13,6 @@ uint64_t jsf_a = 0xf1ea5eed;
 uint64_t jsf_b = 0xd4e12c77;
 uint64_t jsf_c = 0xd4e12c77;
 uint64_t jsf_d = 0xd4e12c77;
-
-// MT19937 state; an index of 625 marks a state that was never seeded.
-uint32_t mt_state[MT_STATE_WORDS];
-uint32_t mt_index = MT_STATE_WORDS + 1;
 
 namespace {
 
@@ -32,6 +31,17 @@ struct Jsf64 {
   }
 };
 
+// The one draw order of every build: 976 draws, ep_keys[0] not drawn.
+template <class Draw>
+void fill_key_tables(Draw draw) {
+  for (int code = 0; code < 14; code++)
+    for (int n = 0; n < 64; n++) zobrist_piece[code][n] = draw();
+  ep_keys[0] = 0;
+  for (int n = 1; n < 64; n++) ep_keys[n] = draw();
+  for (int n = 0; n < 16; n++) castle_keys[n] = draw();
+  side_key = draw();
+}
+
 uint64_t chain_key(const ST_POSITION* pos, int first_head, bool pawns_only) {
   uint64_t k = 0;
   for (int sq = pos->link[first_head][1]; sq != PIECE_LIST_END; sq = pos->link[sq][1]) {
@@ -45,13 +55,12 @@ uint64_t chain_key(const ST_POSITION* pos, int first_head, bool pawns_only) {
 }  // namespace
 
 void init_zobrist() {
+  if (build::mersenne_keys) {
+    fill_key_tables(random_64);
+    return;
+  }
   Jsf64 g{jsf_a, jsf_b, jsf_c, jsf_d};
-  for (int code = 0; code < 14; code++)
-    for (int n = 0; n < 64; n++) zobrist_piece[code][n] = g.next();
-  ep_keys[0] = 0;
-  for (int n = 1; n < 64; n++) ep_keys[n] = g.next();
-  for (int n = 0; n < 16; n++) castle_keys[n] = g.next();
-  side_key = g.next();
+  fill_key_tables([&g] { return g.next(); });
   jsf_a = g.a;
   jsf_b = g.b;
   jsf_c = g.c;
@@ -72,32 +81,3 @@ uint64_t position_pawn_key(const ST_POSITION* pos) {
 
 uint64_t compute_key() { return position_key(&current_position); }
 uint64_t compute_pawn_key() { return position_pawn_key(&current_position); }
-
-void mt_init_by_array(const uint32_t* key, int key_length) {
-  if (key_length < 1) return;
-  const int n = MT_STATE_WORDS;
-  uint32_t* mt = mt_state;
-  mt[0] = 19650218u;
-  for (int i = 1; i < n; i++) mt[i] = 1812433253u * (mt[i - 1] ^ (mt[i - 1] >> 30)) + (uint32_t)i;
-  int i = 1, j = 0;
-  for (int k = n > key_length ? n : key_length; k; k--) {
-    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + key[j] + (uint32_t)j;
-    i++;
-    j++;
-    if (i >= n) {
-      mt[0] = mt[n - 1];
-      i = 1;
-    }
-    if (j >= key_length) j = 0;
-  }
-  for (int k = n - 1; k; k--) {
-    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - (uint32_t)i;
-    i++;
-    if (i >= n) {
-      mt[0] = mt[n - 1];
-      i = 1;
-    }
-  }
-  mt[0] = 0x80000000u;
-  mt_index = (uint32_t)n;
-}

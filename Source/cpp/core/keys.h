@@ -1,4 +1,4 @@
-// Zobrist key tables, their JSF64 generator and the MT19937 state.
+// Zobrist key tables and their JSF64 generator.
 #pragma once
 #include "core/position.h"
 
@@ -9,6 +9,8 @@ extern uint64_t side_key;
 
 inline uint64_t zkey(int code, int sq) { return zobrist_piece[code - 1][square_64(sq)]; }
 
+// Fills the tables from the JSF64 generator, or in the revision 12 program
+// from the Mersenne Twister, which must be seeded first.
 void init_zobrist();
 uint64_t compute_key();       // of current_position
 uint64_t compute_pawn_key();  // of current_position
@@ -18,10 +20,3 @@ uint64_t position_pawn_key(const ST_POSITION* pos);
 
 // JSF64 generator state behind the key tables (left where the fill stopped).
 extern uint64_t jsf_a, jsf_b, jsf_c, jsf_d;
-
-// MT19937 state: 624 words and the index of the next word to hand out
-// (625 until seeded).
-constexpr int MT_STATE_WORDS = 624;
-extern uint32_t mt_state[MT_STATE_WORDS];
-extern uint32_t mt_index;
-void mt_init_by_array(const uint32_t* key, int key_length = 4);

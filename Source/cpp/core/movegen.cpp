@@ -302,14 +302,8 @@ ST_MOVE_ENTRY* generate_evasions(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
   // En passant: play each candidate and keep it when the own king is safe.
   ST_MOVE_ENTRY* ep_start = list;
   ST_MOVE_ENTRY* ep_end = en_passant_moves(pos, ep_start);
-  for (ST_MOVE_ENTRY* e = ep_start; e < ep_end; e++) {
-    const T_MOVE m = e->move;
-    ST_UNDO undo;
-    make_move(pos, m, &undo);
-    const bool safe = !square_attacked(pos, pos->king_square((int)pos->xside), (int)pos->side);
-    unmake_move(pos, m, &undo);
-    if (safe) list = put(list, m);
-  }
+  for (ST_MOVE_ENTRY* e = ep_start; e < ep_end; e++)
+    if (move_leaves_king_safe(pos, e->move)) list = put(list, e->move);
   return list;
 }
 

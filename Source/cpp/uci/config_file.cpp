@@ -102,3 +102,24 @@ std::istream& read_config_stream(std::istream& in, cConfigFile& reader) {
 }
 
 void config_reader_destroy(cConfigFile* reader) { delete reader; }
+
+#if defined(ZEMBA_REV12_EXTRAS)
+cConfigFile::cConfigFile() : delimiter("="), comment("#") {}
+
+void cConfigFile::remove_key(const std::string& key) { contents.erase(key); }
+
+bool cConfigFile::key_exists(const std::string& key) const { return contents.count(key) != 0; }
+
+bool cConfigFile::get_value(std::string& value, const std::string& key,
+                            const std::string& default_value) const {
+  auto it = contents.find(key);
+  value = it == contents.end() ? default_value : it->second;
+  return it != contents.end();
+}
+
+std::ostream& write_config(std::ostream& out, const cConfigFile& reader) {
+  for (const auto& entry : reader.contents)
+    out << entry.first << ' ' << reader.delimiter << ' ' << entry.second << std::endl;
+  return out;
+}
+#endif

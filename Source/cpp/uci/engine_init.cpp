@@ -5,6 +5,7 @@
 #include "book/bookctg.h"
 #include "core/fen.h"
 #include "core/keys.h"
+#include "core/mersenne.h"
 #include "core/position.h"
 #include "core/pst.h"
 #include "eval/king_safety.h"

@@ -106,6 +106,18 @@ void cOptions::set_value(ST_OPTION* option, const char* text) {
   copy_text(option->value, text, sizeof option->value);
 }
 
+#if defined(ZEMBA_REV12_EXTRAS)
+void cOptions::set_from_config(const std::string& key, const std::string& default_value) {
+  std::string value = default_value;
+  if (config) config->get_value(value, key, default_value);
+  // Option names hold no NUL, so a key with one names no option.
+  ST_OPTION* o = key.find('\0') == std::string::npos ? find(key.c_str()) : nullptr;
+  if (o) set_value(o, value.substr(0, value.find('\n')).c_str());
+}
+
+void cOptions::set_nullmove_from_config() { set_from_config("NULLMOVE", "true"); }
+#endif
+
 void cOptions::print_uci() {
   static const char* const type_names[] = {"spin", "combo", "check", "string", "button"};
   for (int i = 0; i < count; i++) {

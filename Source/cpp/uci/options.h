@@ -2,6 +2,7 @@
 // turns the texts into search_params and acts on the resources at every "go".
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/position.h"
 #include "eval/search_params.h"
@@ -45,6 +46,13 @@ class cOptions {
   ST_OPTION* find(const char* name);
   // Stores a text, cut to the field.
   static void set_value(ST_OPTION* option, const char* text);
+#if defined(ZEMBA_REV12_EXTRAS)
+  // The configuration file's value of `key` (or the default when the file
+  // has none) becomes the text of the option named `key`: its first line,
+  // cut to the field.
+  void set_from_config(const std::string& key, const std::string& default_value);
+  void set_nullmove_from_config();
+#endif
 
   ST_OPTION options[MAX_OPTIONS];
   int32_t count;
