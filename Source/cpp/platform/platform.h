@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -64,14 +65,44 @@ inline void cpu_pause() {
 struct ST_SPINLOCK {
   std::atomic<uint32_t> word{0};
 };
-inline void spin_lock(ST_SPINLOCK* lock) {
-  while (lock->word.exchange(1, std::memory_order_acquire) != 0)
-    while (lock->word.load(std::memory_order_relaxed) != 0) cpu_pause();
+inline void spin_lock(std::atomic<uint32_t>* word) {
+  while (word->exchange(1, std::memory_order_acquire) != 0)
+    while (word->load(std::memory_order_relaxed) != 0) cpu_pause();
 }
-inline void spin_unlock(ST_SPINLOCK* lock) { lock->word.store(0, std::memory_order_release); }
+inline void spin_unlock(std::atomic<uint32_t>* word) { word->store(0, std::memory_order_release); }
+inline void spin_lock(ST_SPINLOCK* lock) { spin_lock(&lock->word); }
+inline void spin_unlock(ST_SPINLOCK* lock) { spin_unlock(&lock->word); }
 // Wall-clock milliseconds modulo 2^32; only differences are meaningful.
 uint32_t now_ms();
 
 // Non-zero when a line (or the end of input) is waiting on standard input.
 // Never blocks.
 int32_t input_available();
+
+// --- Read-only binary files with 64-bit offsets (tablebase files).
+
+// Separator between a directory and a file name.
+#if defined(_WIN32)
+constexpr char PATH_SEPARATOR = '\\';
+#else
+constexpr char PATH_SEPARATOR = '/';
+#endif
+
+// Opens an existing file for reading ("rb"); null when it cannot be opened.
+// A directory does not open, on every platform.
+std::FILE* file_open_read(const char* path);
+void file_close(std::FILE* file);
+// The size in bytes; false when it cannot be found (the seek to the end fails).
+bool file_size(std::FILE* file, uint64_t* size);
+// Reads up to n bytes from byte `offset` into buf. Returns the number of bytes
+// read, or -1 when the seek fails; *read_error tells whether a short read was
+// caused by an error rather than by the end of the file.
+int64_t file_read_at(std::FILE* file, uint64_t offset, void* buf, size_t n, bool* read_error);
+
+// --- Drives of tablebase directories (Windows; elsewhere every directory is usable).
+
+// Forgets what earlier scans learnt of the drives; called once per scan.
+void drive_scan_begin();
+// False when `directory` names a drive (a letter and a colon) that is missing
+// or not ready; each drive is checked once per scan.
+bool drive_usable(const char* directory);

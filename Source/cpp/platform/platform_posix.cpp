@@ -1,5 +1,8 @@
+// 64-bit file offsets in the 32-bit build too.
+#define _FILE_OFFSET_BITS 64
 #include <pthread.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -124,3 +127,42 @@ int32_t input_available() {
   timeval no_wait{0, 0};
   return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &no_wait) > 0 ? 1 : 0;
 }
+
+// --- Files.
+
+std::FILE* file_open_read(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+void file_close(std::FILE* file) {
+  if (file) std::fclose(file);
+}
+
+bool file_size(std::FILE* file, uint64_t* size) {
+  if (fseeko(file, 0, SEEK_END) != 0) return false;
+  off_t end = ftello(file);
+  if (end < 0) return false;
+  *size = (uint64_t)end;
+  return true;
+}
+
+int64_t file_read_at(std::FILE* file, uint64_t offset, void* buf, size_t n, bool* read_error) {
+  *read_error = false;
+  if (offset > (uint64_t)INT64_MAX || fseeko(file, (off_t)offset, SEEK_SET) != 0) return -1;
+  size_t got = std::fread(buf, 1, n, file);
+  if (got < n && std::ferror(file)) {
+    *read_error = true;
+    std::clearerr(file);
+  }
+  return (int64_t)got;
+}
+
+void drive_scan_begin() {}
+bool drive_usable(const char*) { return true; }

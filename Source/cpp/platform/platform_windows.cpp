@@ -135,3 +135,65 @@ bool platform_read_line(char* buf, size_t size) {
 }
 
 int strnicmp_ascii(const char* a, const char* b, size_t n) { return _strnicmp(a, b, n); }
+
+// --- Files. The runtime's fopen refuses a directory already.
+
+std::FILE* file_open_read(const char* path) { return std::fopen(path, "rb"); }
+
+void file_close(std::FILE* file) {
+  if (file) std::fclose(file);
+}
+
+bool file_size(std::FILE* file, uint64_t* size) {
+  if (_fseeki64(file, 0, SEEK_END) != 0) return false;
+  __int64 end = _ftelli64(file);
+  if (end < 0) return false;
+  *size = (uint64_t)end;
+  return true;
+}
+
+int64_t file_read_at(std::FILE* file, uint64_t offset, void* buf, size_t n, bool* read_error) {
+  *read_error = false;
+  if (offset > (uint64_t)INT64_MAX || _fseeki64(file, (__int64)offset, SEEK_SET) != 0) return -1;
+  size_t got = std::fread(buf, 1, n, file);
+  if (got < n && std::ferror(file)) {
+    *read_error = true;
+    std::clearerr(file);
+  }
+  return (int64_t)got;
+}
+
+// --- Drives of tablebase directories.
+
+namespace {
+DWORD drive_mask = 0;        // existing drives at the start of the scan, bit 0 = A
+uint32_t drive_checked = 0;  // bit per letter: looked at in this scan
+uint32_t drive_not_ready = 0;
+}  // namespace
+
+void drive_scan_begin() {
+  drive_mask = GetLogicalDrives();
+  drive_checked = 0;
+  drive_not_ready = 0;
+}
+
+bool drive_usable(const char* directory) {
+  char letter = directory[0];
+  if (letter >= 'A' && letter <= 'Z') letter = (char)(letter + 32);
+  if (letter < 'a' || letter > 'z' || directory[1] != ':') return true;
+  uint32_t bit = 1u << (letter - 'a');
+  if (drive_not_ready & bit) return false;
+  if (drive_checked & bit) return true;
+  if (drive_mask != 0 && !(drive_mask & bit)) return false;
+  char pattern[5] = {directory[0], ':', '\\', '*', 0};
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(pattern, &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    FindClose(h);
+  } else if (GetLastError() == ERROR_NOT_READY) {
+    drive_not_ready |= bit;
+    return false;
+  }
+  drive_checked |= bit;
+  return true;
+}
