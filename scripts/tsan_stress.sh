@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine and its tests with ThreadSanitizer and runs the short
-# multi-thread stress run and the thread pool tests. Any race report ends the
-# engine with exit code 66, which fails the run.
+# multi-thread stress run, the thread pool tests and the tablebase cache shared
+# by eight threads. Any race report ends the engine with exit code 66, which fails the run.
 #   scripts/tsan_stress.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,4 +12,4 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBA_SANITIZE=
 cmake --build "$build" -j "$jobs" --target zemba zemba_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 exec "$build/tests/zemba_tests" \
-  --gtest_filter='MaxCpus/ThreadStressShort.*:ThreadShutdown.*:ThreadPool*.*:PlatformLocks.*:SplitPoints.*'
+  --gtest_filter='MaxCpus/ThreadStressShort.*:ThreadShutdown.*:ThreadPool*.*:PlatformLocks.*:SplitPoints.*:TbCacheThreads.*'

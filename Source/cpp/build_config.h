@@ -89,6 +89,13 @@ constexpr int tb_id_runs[][2] = {{1, 179}, {266, 329}};
 constexpr int tb_id_runs[][2] = {{1, 440}};
 #endif
 constexpr bool tb_index_32 = rev12;
+// Bytes of one tablebase cache entry: its header of five pointers and three
+// numbers, and its 8228-byte data slot. The 32-bit programs have smaller headers.
+#if defined(ZEMBA_W32) || ZEMBA_REV == 12
+constexpr int tb_cache_entry_bytes = 8260;
+#else
+constexpr int tb_cache_entry_bytes = 8284;
+#endif
 
 }  // namespace build
 

@@ -99,6 +99,7 @@ int cmp_root_by_score(const ST_ROOT_MOVE* a, const ST_ROOT_MOVE* b) {
 void search_root(const T_MOVE* searchmoves) {
   wake_helpers(search_params.Max_CPUs);
   hash_new_search();
+  nalimov.probes.store(0, std::memory_order_relaxed);
   nalimov.hits.store(0, std::memory_order_relaxed);
 
   ST_POSITION* pos = &root_position;

@@ -1,6 +1,8 @@
-// Nalimov endgame tablebases.
+// Nalimov endgame tablebases: the set-up at every "go" and the probe.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 #include "core/position.h"
 
@@ -8,12 +10,30 @@ class cNalimov {
  public:
   cNalimov();
   virtual ~cNalimov();
-  // Rebuilds the registry and the block cache from the two options.
-  void init(const char* paths, int cache_mb);
-  // True when a table answered; the score (search units) goes to *score.
+  // Rebuilds the registry and the block cache: the directories (none keeps
+  // the last ones given) and the cache size in MB. Returns the largest men
+  // count of the tables found; 0 turns the tablebases off.
+  int init(const char* paths, int cache_mb);
+  // True when a table answered; the score (search units, from the side to
+  // move) goes to *score.
   bool probe(const ST_POSITION* pos, int ply, int* score);
+
+  // Statistics, counted by every search thread without a lock.
+  std::atomic<uint64_t> probes{0};  // probes that passed the men count
+  std::atomic<uint64_t> hits{0};    // probes that gave a score
   int max_men = 0;
-  // Probes that answered since the search began (the "tbhits" figure).
-  std::atomic<uint64_t> hits{0};
+
+ private:
+  uint8_t* cache = nullptr;
+  std::string path;
+  bool has_path = false;
 };
 extern cNalimov nalimov;
+
+// The search score of a table value at a ply: a win one point below a mate
+// found over the board at the same ply, a loss exactly as the search scores it.
+inline int tb_score_from_value(int32_t v, int ply) {
+  if (v > 0) return 2 * v - 35534 - ply;
+  if (v < 0) return 2 * v + 35532 + ply;
+  return 0;
+}

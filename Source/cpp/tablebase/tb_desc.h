@@ -20,7 +20,8 @@ struct ST_TB_DESC {
   T_TB_INDEX_FN index_fn[2];  // white to move, black to move
   char name[8];
   tb_index_t length[2];
-  char* file_name[2][TB_MAX_EXTENTS];
+  // Taken and cleared under the side's file lock; tested for presence without it.
+  std::atomic<char*> file_name[2][TB_MAX_EXTENTS];
   std::atomic<uint32_t> file_lock[2];
   FILE* file[2][TB_MAX_EXTENTS];
   ST_EMD_INFO* decode_info[2][TB_MAX_EXTENTS];
