@@ -16,11 +16,12 @@ struct desc_filler {
       d.id = id;
       d.flags = t.flags;
       for (int k = 0; k < 8 && t.name[k]; k++) d.name[k] = t.name[k];
-      for (int side = 0; side < 2; side++) {
-        d.length[side] = (tb_index_t)t.length[side];
-        d.index_fn[side] = tb_index_functions[id][side];
-      }
+      for (int side = 0; side < 2; side++) d.length[side] = (tb_index_t)t.length[side];
     }
+    T_TB_INDEX_FN fns[TB_TABLE_COUNT + 1][2] = {};
+    tb_store_all_index_functions(fns);
+    for (int id = 1; id <= TB_TABLE_COUNT; id++)
+      for (int side = 0; side < 2; side++) tb_desc[id].index_fn[side] = fns[id][side];
   }
 } fill_tb_desc;
 

@@ -1,7 +1,15 @@
-// The index function of every table side of this build, by table id and side
-// (0 white, 1 black to move); entry 0 has none.
+// The index functions of this build's tables. Each family of tables is
+// instantiated in a unit of its own: tb_store_index_functions<LO, HI> writes
+// the functions of the tables whose ids in the full list lie in LO..HI to
+// fns[id][side] (this build's ids; side 0 white, 1 black to move).
 #pragma once
 #include "tablebase/tb_index.h"
-#include "tablebase/tb_table_list.h"
 
-extern const T_TB_INDEX_FN tb_index_functions[TB_TABLE_COUNT + 1][2];
+template <int LO, int HI>
+void tb_store_index_functions(T_TB_INDEX_FN (*fns)[2]);
+
+extern template void tb_store_index_functions<1, 145>(T_TB_INDEX_FN (*)[2]);
+
+inline void tb_store_all_index_functions(T_TB_INDEX_FN (*fns)[2]) {
+  tb_store_index_functions<1, 145>(fns);
+}
