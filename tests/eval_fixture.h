@@ -39,9 +39,6 @@ inline void default_weights(int side_at_go = WHITE) {
 struct EvalTest : ::testing::Test {
   static void SetUpTestSuite() { init_tables(); }
   void SetUp() override {
-    // The expected values are worked out with the piece values and constants
-    // of the 13 revision.
-    if (build::rev12) GTEST_SKIP() << "worked for the 13 revision";
     default_weights();
     alloc_pawn_tables(1);
   }

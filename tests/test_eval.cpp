@@ -8,26 +8,32 @@ using evaltest::EvalTest;
 struct ScoreCase {
   const char* fen;
   int32_t score;
+  int32_t score12;  // the revision 12 program
 };
 
 TEST_F(EvalTest, WholeScoresAtDefaultWeights) {
   // Working, with s the side to move: base = d(material) + d(pst); eg swaps
   // each king's middlegame value for its endgame value; tempo mg 40, eg 10;
   // weights 128ths (mobility 204 mg / 192 eg, structure 192, passed 128 / 179).
+  // The revision 12 program: knight 832, bishop 848, draw scales 128 but for
+  // opposite bishops, no space term, blend from 6,656 to 13,728.
   const ScoreCase cases[] = {
       // Start position, either side: every term cancels, M = 17,024 takes mg = 40.
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 40},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 40},
+      // (16,960 in the revision 12 program.)
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 40, 40},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 40, 40},
       // Bare kings on e1/e8: scales 0 by recognition, 48 by the pawnless rule;
       // eg = 10, e = 10 * 48 / 128 = 3, M = 0 takes e, rounded down to 0.
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0},
+      // Revision 12: scale 128, e = 10 -> 8.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 8},
       // Ka1 (mg 12, eg 0) against Kd5 (mg -36, eg 56), white to move:
       // base 48, eg = 48 + 0 - 12 - 56 - 36 + 10 = -46, favours black so black's
       // scale 48: e = -2208 / 128 = -17, rounded toward minus infinity: -20.
-      {"8/8/8/3k4/8/8/8/K7 w - - 0 1", -20},
+      // Revision 12: e = -46 -> -48.
+      {"8/8/8/3k4/8/8/8/K7 w - - 0 1", -20, -48},
       // The same, black to move: base -48, eg = -48 + 56 + 36 + 0 + 12 + 10 = 66,
-      // e = 66 * 48 / 128 = 24.
-      {"8/8/8/3k4/8/8/8/K7 b - - 0 1", 24},
+      // e = 66 * 48 / 128 = 24. Revision 12: 66 -> 64.
+      {"8/8/8/3k4/8/8/8/K7 b - - 0 1", 24, 64},
       // King and pawn e2 against king e8, white to move (material sum 256: no
       // recognition, scales 128). base = 256 + 14 = 270. Pawn: isolated e-file
       // -20 each phase, passer base 30 - 30/4 (king in front) = 23.
@@ -37,14 +43,15 @@ TEST_F(EvalTest, WholeScoresAtDefaultWeights) {
       // Shelter: pawn e2 in front of Ke1 = 4 (no castling) -> sh 4 against 0,
       // centre class 1 weight 16: +64. mg = 270 - 30 + 23 + 64 + 40 = 367.
       // M = 0 takes e = 329 -> 328.
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 328},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 328, 328},
       // King and knight c3 against king: recognition gives both scales 0 (rule
       // 1, lone minor), the pawnless rule 48 each: not a draw.
       // base = 864 + 10 (knight c3). Knight: mobility 8 -> 25; outpost c3 V = 8,
       // no enemy minors: 8 + 4 = 12 (mg and eg); material a = (0 - 6) * 1 * 16 = -96.
       // eg = 874 + (25*192)/128 + 12 - 96 + 10 = 874 + 37 - 84 + 10 = 837,
       // e = 837 * 48 / 128 = 313 -> 312.
-      {"4k3/8/8/8/8/2N5/8/4K3 w - - 0 1", 312},
+      // Revision 12: base 832 + 10, eg = 842 + 37 - 84 + 10 = 805, scale 128 -> 804.
+      {"4k3/8/8/8/8/2N5/8/4K3 w - - 0 1", 312, 804},
       // Queen and rook each, M = 7,680 (blend). base: pst 100 - 64 = 36; eg swaps
       // the kings (g1 and g8 alike): 36.
       // Pawns: white e5 candidate (33 / 2 mg, 33 eg), f2 g2 h2 supported +30:
@@ -58,7 +65,8 @@ TEST_F(EvalTest, WholeScoresAtDefaultWeights) {
       //    = 36 - 54 + 60 - 83 - 5 + 10 = -36.
       // mg = 36 + (23*192)/128 + (-10*204)/128 - 60 + 40 = 36 + 34 - 15 - 60 + 40 = 35.
       // r = (6,016 * -36) / 7,040 + (1,024 * 35) / 7,040 = -30 + 5 = -25 -> -28.
-      {"3r2k1/2q2ppp/8/p3P3/8/8/3Q1PPP/3R2K1 w - - 0 1", -28},
+      // Revision 12: (6,048 * -36) / 7,072 + (1,024 * 35) / 7,072 = -30 + 5 -> -28.
+      {"3r2k1/2q2ppp/8/p3P3/8/8/3Q1PPP/3R2K1 w - - 0 1", -28, -28},
       // M = 15,328: the middlegame sum alone. Material 10,304 - 8,096 = 2,208,
       // pst 194 - 100: base 2,302.
       // Pawns: white d4 and f2 candidates (20 / 2 + 10 / 2), six supported: 75;
@@ -77,9 +85,12 @@ TEST_F(EvalTest, WholeScoresAtDefaultWeights) {
       // = -10, weighed (0 - 166 * -10) / 128 = 12. Shelter 12 against 8: 4 * 16.
       // Storm (opposite wings): white queen side -53, black king side -58 + 20 = -38: -15.
       // mg = 2,302 + 60 + 37 + 39 + 54 - 30 + 12 + 64 - 15 + 40 = 2,563 -> 2,560.
-      {"2kr3r/ppp1q1pp/2n1b3/4N3/3P4/2NBBQ2/PPP2PPP/R4RK1 w - - 0 1", 2560},
+      // Revision 12: M = 15,280; material 10,272 - 8,080 (16 less), no space
+      // term, the king term -(8,480 * 5) / 4096 = -10 as before: 2,487 -> 2,484.
+      {"2kr3r/ppp1q1pp/2n1b3/4N3/3P4/2NBBQ2/PPP2PPP/R4RK1 w - - 0 1", 2560, 2484},
   };
-  for (const ScoreCase& c : cases) EXPECT_EQ(eval(c.fen), c.score) << c.fen;
+  for (const ScoreCase& c : cases)
+    EXPECT_EQ(eval(c.fen), build::rev12 ? c.score12 : c.score) << c.fen;
 }
 
 TEST_F(EvalTest, ScoreIsAMultipleOfFour) {
@@ -94,53 +105,71 @@ TEST_F(EvalTest, ScoreIsAMultipleOfFour) {
 struct ScaleCase {
   const char* fen;
   int32_t white, black;
+  int32_t white12, black12;  // the revision 12 program: only the opposite-bishop rule
 };
 
 TEST_F(EvalTest, DrawScales) {
   const ScaleCase cases[] = {
       // Lone pawn: neither recognition nor the pawnless rule.
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 128, 128},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 128, 128, 128, 128},
       // KR v KR: recognition 0 / 0, then the pawnless rule 48 / 48.
-      {"4k3/8/8/8/8/8/8/R3K2r w - - 0 1", 48, 48},
+      {"4k3/8/8/8/8/8/8/R3K2r w - - 0 1", 48, 48, 128, 128},
       // K+2N v K: knights 0 (lead above 864 keeps the rule away), bare king 48.
-      {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", 0, 48},
+      {"4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", 0, 48, 128, 128},
       // KR v KN: recognised special ending, no pawnless rule: 128 / 0.
-      {"4k3/8/8/8/8/8/3n4/R3K3 w - - 0 1", 128, 0},
+      {"4k3/8/8/8/8/8/3n4/R3K3 w - - 0 1", 128, 0, 128, 128},
       // KR v KB: general rule 64 / 0, then 48 / 48.
-      {"4k3/8/8/8/8/8/3b4/R3K3 w - - 0 1", 48, 48},
+      {"4k3/8/8/8/8/8/3b4/R3K3 w - - 0 1", 48, 48, 128, 128},
       // KRB v KR: general rule 32 / 0, then 48 / 48.
-      {"4k3/8/8/8/8/8/8/R1B1K2r w - - 0 1", 48, 48},
-      // One bishop each on opposite colours (c2 odd, e7 even), only pawns besides: M = 1,664.
-      {"4k3/4bp2/8/8/8/8/2B1P3/4K3 w - - 0 1", 64, 64},
+      {"4k3/8/8/8/8/8/8/R1B1K2r w - - 0 1", 48, 48, 128, 128},
+      // One bishop each on opposite colours (c2 odd, e7 even), only pawns
+      // besides: M = 1,664 (1,696 with bishops of 848).
+      {"4k3/4bp2/8/8/8/8/2B1P3/4K3 w - - 0 1", 64, 64, 64, 64},
       // The same with a rook each: 96.
-      {"4k2r/4bp2/8/8/8/8/2B1P3/4K2R w - - 0 1", 96, 96},
+      {"4k2r/4bp2/8/8/8/8/2B1P3/4K2R w - - 0 1", 96, 96, 96, 96},
       // Bishops on one colour (c2, d7): no change.
-      {"4k3/3b1p2/8/8/8/8/2B1P3/4K3 w - - 0 1", 128, 128},
+      {"4k3/3b1p2/8/8/8/8/2B1P3/4K3 w - - 0 1", 128, 128, 128, 128},
   };
   for (const ScaleCase& c : cases) {
     ST_EVAL_STATE st;
     eval(c.fen, &st);
-    EXPECT_EQ(st.draw_scale[WHITE], c.white) << c.fen;
-    EXPECT_EQ(st.draw_scale[BLACK], c.black) << c.fen;
+    EXPECT_EQ(st.draw_scale[WHITE], build::rev12 ? c.white12 : c.white) << c.fen;
+    EXPECT_EQ(st.draw_scale[BLACK], build::rev12 ? c.black12 : c.black) << c.fen;
   }
   // Two knights cannot win against a bare king: the endgame sum favours the
-  // knights, whose scale is 0, and M = 1,728 takes the endgame sum alone.
-  EXPECT_EQ(eval("4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1"), 0);
-  EXPECT_EQ(eval("4k3/8/8/8/8/8/8/1N2K1N1 b - - 0 1"), 0);
+  // knights, whose scale is 0, and M = 1,728 takes the endgame sum alone. The
+  // revision 12 program keeps the knights' whole lead.
+  const int32_t w = eval("4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1");
+  const int32_t b = eval("4k3/8/8/8/8/8/8/1N2K1N1 b - - 0 1");
+  if (build::rev12) {
+    EXPECT_GT(w, build::knight_value);
+    EXPECT_LT(b, -build::knight_value);
+  } else {
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(b, 0);
+  }
 }
 
 TEST_F(EvalTest, BlendByPhase) {
+  // The blend runs from M = 6,656 (the endgame sum alone) to 13,696 (the
+  // middlegame sum alone); in the revision 12 program to 13,728.
+  const int32_t top = build::rev12 ? 13728 : 13696, span = top - 6656;
   ST_EVAL_STATE st;
-  // Queen, two rooks and two knights each: M = 13,696, the middlegame sum alone.
+  // Queen, two rooks and two knights each: M = 13,696, the middlegame sum
+  // alone; 13,568 with knights of 832, 160 short of the top.
   int32_t r = eval("1nrqkr1n/pppppppp/8/8/8/8/PPPPPPPP/1NRQKR1N w - - 0 1", &st);
-  ASSERT_EQ(st.M, 13696);
-  EXPECT_EQ(r, st.mg & ~3);
-  // Queen, knight and two bishops each: M = 10,176, half of each sum, each
-  // half truncated on its own.
+  ASSERT_EQ(st.M, build::rev12 ? 13568 : 13696);
+  int32_t e = (st.eg * st.draw_scale[WHITE]) / 128;
+  if (build::rev12)
+    EXPECT_EQ(r, ((160 * e) / span + (6912 * st.mg) / span) & ~3);
+  else
+    EXPECT_EQ(r, st.mg & ~3);
+  // Queen, knight and two bishops each: M = 10,176 in both revisions, each
+  // share of each sum truncated on its own.
   r = eval("2bqkbn1/pppppppp/8/8/8/8/PPPPPPPP/2BQKBN1 w - - 0 1", &st);
   ASSERT_EQ(st.M, 10176);
-  const int32_t e = (st.eg * st.draw_scale[WHITE]) / 128;
-  EXPECT_EQ(r, ((3520 * e) / 7040 + (3520 * st.mg) / 7040) & ~3);
+  e = (st.eg * st.draw_scale[WHITE]) / 128;
+  EXPECT_EQ(r, (((top - 10176) * e) / span + (3520 * st.mg) / span) & ~3);
   // Five rooks: M = 6,400, the scaled endgame sum alone.
   r = eval("r3k2r/8/8/8/8/8/8/RR2K2R w - - 0 1", &st);
   ASSERT_EQ(st.M, 6400);

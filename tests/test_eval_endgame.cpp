@@ -1,5 +1,8 @@
 // Endgame recognition: each rule with its scales, alone and after the
-// pawnless rule of the evaluation.
+// pawnless rule of the evaluation. The revision 12 program evaluates without
+// either: its scales stay 128 but for the opposite-bishop rule.
+#include <string>
+
 #include "eval/endgame.h"
 #include "eval_fixture.h"
 
@@ -49,6 +52,7 @@ TEST_F(EvalTest, EndgameRecognition) {
       {"4k3/5p2/4r3/8/8/8/8/3QK3 w - - 0 1", false, {128, 128}, {128, 128}},
       // Bishop and d4 against a bishop of the other colour (h1), the king off
       // the file, the pawn on its fourth rank: 0; the lone bishop 0 by rule 3.
+      // (Revision 12: opposite bishops and one pawn, M = 1,696: 64 each.)
       {"4k3/8/8/8/3P4/8/8/2B1K2b w - - 0 1", false, {0, 0}, {0, 48}},
       // Bishop and d4 against a knight, Kd6 in front of the pawn below its
       // sixth rank: 0; the lone knight 0 by rule 3, then 48.
@@ -59,6 +63,12 @@ TEST_F(EvalTest, EndgameRecognition) {
   for (const Case& c : cases) {
     ST_EVAL_STATE st;
     eval(c.fen, &st);
+    if (build::rev12) {
+      const bool opposite_bishops = std::string(c.fen) == "4k3/8/8/8/3P4/8/8/2B1K2b w - - 0 1";
+      EXPECT_EQ(st.draw_scale[WHITE], opposite_bishops ? 64 : 128) << c.fen;
+      EXPECT_EQ(st.draw_scale[BLACK], opposite_bishops ? 64 : 128) << c.fen;
+      continue;  // recognize_endgame is no part of its evaluation
+    }
     EXPECT_EQ(st.draw_scale[WHITE], c.after[WHITE]) << c.fen;
     EXPECT_EQ(st.draw_scale[BLACK], c.after[BLACK]) << c.fen;
 

@@ -76,9 +76,10 @@ TEST_F(EvalTest, SpecifiedAsymmetries) {
   // pawn each, Kd6 in front of white's d4 below its sixth rank: white's scale
   // 0. In the colour mirror white is again the stronger side, and its a-pawn
   // meets no such rule.
+  // (The revision 12 program has no recognition: 128 each.)
   const char* equal = "5b2/8/p2k4/8/3P4/8/8/2B1K3 w - - 0 1";
   eval(equal, &st);
-  EXPECT_EQ(st.draw_scale[WHITE], 0);
+  EXPECT_EQ(st.draw_scale[WHITE], build::rev12 ? 128 : 0);
   EXPECT_EQ(st.draw_scale[BLACK], 128);
   ASSERT_TRUE(set_position_from_fen(equal));
   eval(evaltest::to_fen(current_position, true).c_str(), &st);
@@ -112,23 +113,26 @@ TEST_F(EvalTest, WeightsApplyToEachTermAndTruncate) {
   ST_EVAL_STATE st;
   eval("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", &st);
   EXPECT_EQ(st.mg, 270 - 1 + 1 + 64 + 40);
-  // Knight c3: mobility 25, mg (25 * w) / 128 and eg likewise; mg = 874 - 84 + 40.
+  // Knight c3: mobility 25, mg (25 * w) / 128 and eg likewise; mg = 874 - 84 + 40
+  // (knight 864 and its square 10; 842 with the revision 12 program's 832).
+  const int32_t knight = build::rev12 ? 842 : 874;
   search_params.MOBILITY_MIDDLE = 5;  // 125 / 128 = 0
   search_params.MOBILITY_END = 6;     // 150 / 128 = 1
   eval("4k3/8/8/8/8/2N5/8/4K3 w - - 0 1", &st);
-  EXPECT_EQ(st.mg, 874 - 84 + 40);
-  EXPECT_EQ(st.eg, 874 + 1 - 84 + 10);
+  EXPECT_EQ(st.mg, knight - 84 + 40);
+  EXPECT_EQ(st.eg, knight + 1 - 84 + 10);
   // Space 240 for white after d4, e4, black to move: mg moves by (240 * w) / 128.
+  // The revision 12 program counts the space term with weight 0 whatever SPACE holds.
   const char* space_fen = "rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2";
   search_params.SPACE = 0;
   eval(space_fen, &st);
   const int32_t base = st.mg;
   search_params.SPACE = 1;
   eval(space_fen, &st);
-  EXPECT_EQ(st.mg, base - 1);  // black to move: -(240 * 1) / 128
+  EXPECT_EQ(st.mg, base - (build::rev12 ? 0 : 1));  // black to move: -(240 * 1) / 128
   search_params.SPACE = 64;
   eval(space_fen, &st);
-  EXPECT_EQ(st.mg, base - 120);
+  EXPECT_EQ(st.mg, base - (build::rev12 ? 0 : 120));
 }
 
 TEST_F(EvalTest, CacheSizes) {

@@ -144,7 +144,9 @@ TEST_F(EvalTest, PassedPawns) {
 TEST_F(EvalTest, SpaceAndProximity) {
   const TermCase cases[] = {
       // d4 and e4 side by side: (4 + 4) * 2 = 16; npm 8,512: (8,512 - 4,672) * 16 / 256 = 240.
-      {"rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2", F(space), WHITE, 240},
+      // Revision 12: npm 8,480, base 4,688: 3,792 * 16 / 256 = 237.
+      {"rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2", F(space), WHITE,
+       build::rev12 ? 237 : 240},
       {"rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 2", F(space), BLACK, 0},
       // Ke1 and a pawn on e2: (25 / 2 = 12) + passer 2 * 25 = 62, less 62 / 4: 47.
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", F(proximity), WHITE, 47},
