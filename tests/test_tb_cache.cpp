@@ -113,6 +113,8 @@ TEST(TbCache, KppkpPatch) {
 }
 
 TEST(TbCache, SplitTableReadsExtentOneFromItsStart) {
+  if (build::tb_index_32)
+    GTEST_SKIP() << "the 32-bit tables of the revision 12 program are never split";
   int id = 0;
   for (int i = 1; i <= TB_TABLE_COUNT && !id; i++)
     if ((tb_desc[i].flags & TB_FLAG_SPLIT) && !(tb_desc[i].flags & TB_FLAG_16BIT) &&
@@ -138,7 +140,10 @@ TEST(TbCache, EntryCounts) {
   const int KQK = table_id("kqk");
   Scratch s;
   copy_table("plain", "kqk.nbw", s.path);
-  for (auto [mb, n] : {std::pair<int, size_t>{1, 126}, {4, 506}, {128, 16202}}) {
+  // n = B / 8284, or B / 8260 in the 32-bit programs.
+  const bool small = build::tb_cache_entry_bytes == 8260;
+  for (auto [mb, n] :
+       {std::pair<int, size_t>{1, 126}, {4, small ? 507 : 506}, {128, small ? 16249 : 16202}}) {
     ASSERT_EQ(nalimov.init(s.path.c_str(), mb), 3);
     EXPECT_EQ(tb_cache_entry_count(), n) << mb << " MB";
   }

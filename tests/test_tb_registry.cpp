@@ -39,6 +39,8 @@ TEST(TbRegistry, EarlierDirectoryWins) {
 }
 
 TEST(TbRegistry, ExtentsFromTwoDirectories) {
+  if (build::tb_index_32)
+    GTEST_SKIP() << "the 32-bit tables of the revision 12 program are never split";
   const int id = split_table();
   ASSERT_NE(id, 0);
   const std::string name = tb_desc[id].name;
@@ -53,6 +55,7 @@ TEST(TbRegistry, ExtentsFromTwoDirectories) {
 }
 
 TEST(TbRegistry, ExtentNamesCountOnInLetters) {
+  if (build::tb_index_32) GTEST_SKIP() << "the revision 12 program has no six-man table with pawns";
   // krbknp, white to move: 17 extents, the last ones named with letters.
   const int krbknp = table_id("krbknp");
   ASSERT_EQ(tb_extent_count(krbknp, 0), 17);
