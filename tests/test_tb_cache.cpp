@@ -6,11 +6,13 @@
 #include <random>
 #include <thread>
 
+#include "core/position.h"
 #include "tablebase/nalimov.h"
 #include "tablebase/tb_cache.h"
 #include "tablebase/tb_registry.h"
 #include "tb_emd_writer.h"
 #include "tb_test_files.h"
+#include "test_support.h"
 
 namespace {
 
@@ -216,12 +218,22 @@ TEST(TbCache, FailedReadsDropTheExtent) {
 }
 
 TEST(TbCacheThreads, EightThreadsShareTheCache) {
-  // Eight threads read random entries of both tables through a cache too
-  // small for either, so that hits, misses, evictions and decodes run side by
-  // side. Run under ThreadSanitizer as well.
+  // Eight threads probe two three-man positions and read random entries of
+  // both big tables through a cache too small for either, so that hits,
+  // misses, evictions and decodes run side by side. Run under
+  // ThreadSanitizer as well.
   Scratch s;
   TwoBigTables t(s.path, 5);
+  copy_table("compressed", "kqk.nbw.emd", s.path);
+  copy_table("plain", "kqk.nbb", s.path);
   ASSERT_EQ(nalimov.init(s.path.c_str(), 1), 4);
+  bool ok = false;
+  setup_fen("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", &ok);  // mate in 10
+  const ST_POSITION mating = current_position;
+  setup_fen("8/8/8/8/4k3/8/1Q6/K7 b - - 0 1", &ok);  // mated in 10
+  const ST_POSITION mated = current_position;
+  ASSERT_TRUE(ok);
+  const uint64_t hits = nalimov.hits;
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int n = 0; n < 8; n++)
@@ -233,10 +245,14 @@ TEST(TbCacheThreads, EightThreadsShareTheCache) {
         uint64_t j = (rng() % 4 ? rng() % 40000 : rng() % t.packed.size());
         wrong += !t.plain_right(i);
         wrong += !t.packed_right(j);
+        int score = 0;
+        wrong += !nalimov.probe(k % 2 ? &mating : &mated, 3, &score);
+        wrong += score != (k % 2 ? 30000 - 20 - 3 : -30000 + 20 + 3);
       }
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(nalimov.hits, hits + 8 * 4000);
   EXPECT_EQ(tablebase_side_available(t.kbnk, 0), 1);
   EXPECT_EQ(tablebase_side_available(t.krnk, 1), 1);
 }
