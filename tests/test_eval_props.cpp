@@ -305,4 +305,72 @@ TEST_F(EvalTest, RandomPositionsStayUnchanged) {
   }
 }
 
+TEST_F(EvalTest, LopsidedMaterialStaysBelowMateScores) {
+  // Promoted pieces on either side; the side ahead by about a hundred pawns
+  // gets the bound itself, never a number the search could read as a mate.
+  const struct {
+    const char* fen;
+    int32_t expected;  // 0: only inside the bound
+  } cases[] = {
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", EVAL_LIMIT - 4},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 b - - 0 1", -(EVAL_LIMIT - 4)},
+      {"Kbnn1kb1/PP1q4/q4q2/2q4q/4q3/1q4q1/3q4/r6r b - - 0 1", EVAL_LIMIT - 4},
+      {"Kbnn1kb1/PP1q4/q4q2/2q4q/4q3/1q4q1/3q4/r6r w - - 0 1", -(EVAL_LIMIT - 4)},
+      {"K7/8/8/8/8/8/1qqqqqqq/qqqqqqk1 w - - 0 1", -(EVAL_LIMIT - 4)},
+      {"QQQQQQK1/1QQQQQQQ/8/8/8/8/8/7k b - - 0 1", -(EVAL_LIMIT - 4)},
+      {"rrrrrrk1/bbnnbnnq/8/8/8/8/NNBBNNBR/QQRRRRK1 w - - 0 1", 0},
+      {"qqqqqqk1/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQQQK1 b - - 0 1", 0},
+  };
+  for (const auto& c : cases) {
+    const int32_t r = eval(c.fen);
+    EXPECT_LT(r, EVAL_LIMIT) << c.fen;
+    EXPECT_GT(r, -EVAL_LIMIT) << c.fen;
+    EXPECT_EQ(r % 4, 0) << c.fen;
+    if (c.expected) {
+      EXPECT_EQ(r, c.expected) << c.fen;
+    }
+  }
+}
+
+TEST_F(EvalTest, ExtremeWeightsSaturate) {
+  // Weights reach the evaluation from options that take any number. A huge
+  // mobility weight drives the score to the bound of the side with the more
+  // mobile pieces, whatever the product's size, in both directions; every
+  // other weight at its extremes still gives a bounded multiple of 4.
+  const char* mobile_white = "rnbqkbnr/pppppppp/8/8/2B1P3/5N2/PPPPQPPP/RNB2RK1 w kq - 0 1";
+  for (int32_t w : {INT32_MAX, INT32_MIN}) {
+    search_params.MOBILITY_MIDDLE = w;
+    const int32_t expected = w > 0 ? EVAL_LIMIT - 4 : -(EVAL_LIMIT - 4);
+    EXPECT_EQ(eval(mobile_white), expected) << w;
+  }
+  int32_t ST_SEARCH_PARAMS::*const weights[] = {
+      &ST_SEARCH_PARAMS::PASSED_PAWNS_MIDDLE,
+      &ST_SEARCH_PARAMS::PASSED_PAWNS_END,
+      &ST_SEARCH_PARAMS::PAWN_STRUCTURE_MIDDLE,
+      &ST_SEARCH_PARAMS::PAWN_STRUCTURE_END,
+      &ST_SEARCH_PARAMS::MOBILITY_MIDDLE,
+      &ST_SEARCH_PARAMS::MOBILITY_END,
+      &ST_SEARCH_PARAMS::SPACE,
+      &ST_SEARCH_PARAMS::DEVELOPMENT,
+  };
+  const char* fens[] = {
+      mobile_white,
+      "r2rk3/8/8/8/8/6q1/7p/R2Q3K w - - 0 1",   // an attacked king
+      "6k1/5ppp/8/1P6/8/8/5PPP/6K1 b - - 0 1",  // a passed pawn, middlegame blend
+      "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1",
+      "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
+  };
+  for (int32_t w : {INT32_MAX, INT32_MIN, -(1 << 24), 1 << 24}) {
+    evaltest::default_weights();
+    for (auto field : weights) search_params.*field = w;
+    search_params.king_attack_weight[WHITE] = search_params.king_attack_weight[BLACK] = w;
+    for (const char* fen : fens) {
+      const int32_t r = eval(fen);
+      EXPECT_LT(r, EVAL_LIMIT) << fen << " " << w;
+      EXPECT_GT(r, -EVAL_LIMIT) << fen << " " << w;
+      EXPECT_EQ(r % 4, 0) << fen << " " << w;
+    }
+  }
+}
+
 }  // namespace

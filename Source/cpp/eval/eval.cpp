@@ -36,7 +36,15 @@ uint32_t eval_cache_wanted = 0;
 
 constexpr int KING_ROW_END = 15;
 
-inline int32_t weigh(int32_t v, int32_t w) { return (v * w) / 128; }
+// The weights come from options and may hold any value: weighted terms are
+// formed in 64 bits, and each sum saturates before the blend multiplies it by
+// up to the blend span.
+inline int64_t weigh(int32_t v, int32_t w) { return ((int64_t)v * w) / 128; }
+constexpr int64_t PHASE_SUM_LIMIT = 1 << 18;
+static_assert(PHASE_SUM_LIMIT * 7072 < INT32_MAX, "the blend must not overflow");
+inline int32_t saturate(int64_t v, int64_t limit) {
+  return (int32_t)(v < -limit ? -limit : v > limit ? limit : v);
+}
 inline int square_colour(int sq) { return ((sq & 15) + (sq >> 4)) & 1; }
 
 }  // namespace
@@ -117,12 +125,13 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
   const int32_t pawn_eg = pawns->structure_eg[s] - pawns->structure_eg[x];
   const int32_t space_weight = build::space_weight_used ? w.SPACE : 0;
 
-  eg += weigh(d(st->mobility_eg), w.MOBILITY_END) + weigh(pawn_eg, w.PAWN_STRUCTURE_END) +
-        weigh(d(st->passed), w.PASSED_PAWNS_END) + d(st->eg_terms) + d(st->proximity) +
-        d(st->both_terms);
-  mg += weigh(d(st->development), w.DEVELOPMENT) + weigh(d(st->space), space_weight) +
-        weigh(pawn_mg, w.PAWN_STRUCTURE_MIDDLE) + weigh(d(st->mobility_mg), w.MOBILITY_MIDDLE) +
-        weigh(d(st->passed), w.PASSED_PAWNS_MIDDLE) + d(st->mg_terms) + d(st->both_terms);
+  int64_t eg_sum = eg + weigh(d(st->mobility_eg), w.MOBILITY_END) +
+                   weigh(pawn_eg, w.PAWN_STRUCTURE_END) + weigh(d(st->passed), w.PASSED_PAWNS_END) +
+                   d(st->eg_terms) + d(st->proximity) + d(st->both_terms);
+  int64_t mg_sum =
+      mg + weigh(d(st->development), w.DEVELOPMENT) + weigh(d(st->space), space_weight) +
+      weigh(pawn_mg, w.PAWN_STRUCTURE_MIDDLE) + weigh(d(st->mobility_mg), w.MOBILITY_MIDDLE) +
+      weigh(d(st->passed), w.PASSED_PAWNS_MIDDLE) + d(st->mg_terms) + d(st->both_terms);
 
   int32_t sh[2];
   for (int c = 0; c < 2; c++) {
@@ -130,10 +139,10 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
         st->shelter_long[c] > st->shelter_short[c] ? st->shelter_long[c] : st->shelter_short[c];
     sh[c] = (st->shelter[c] + castled) / 2;
   }
-  mg += (w.king_attack_weight[s] * st->king_safety[s] -
-         w.king_attack_weight[x] * st->king_safety[x]) /
-            128 +
-        (sh[s] - sh[x]) * shelter_weight[pawns->centre_class] + d(st->storm);
+  mg_sum += ((int64_t)w.king_attack_weight[s] * st->king_safety[s] -
+             (int64_t)w.king_attack_weight[x] * st->king_safety[x]) /
+                128 +
+            (sh[s] - sh[x]) * shelter_weight[pawns->centre_class] + d(st->storm);
 
   if (pos->count[WHITE][BISHOP] == 1 && pos->count[BLACK][BISHOP] == 1 && scale[WHITE] == 128 &&
       scale[BLACK] == 128 &&
@@ -141,8 +150,8 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
     scale[WHITE] = scale[BLACK] = M == build::opposite_bishops_only ? 64 : 96;
   }
 
-  eg += 10;
-  mg += 40;
+  eg = saturate(eg_sum + 10, PHASE_SUM_LIMIT);
+  mg = saturate(mg_sum + 40, PHASE_SUM_LIMIT);
   st->mg = mg;
   st->eg = eg;
   const int32_t e = (eg * scale[eg > 0 ? s : x]) / 128;
@@ -154,7 +163,8 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
   else
     r = ((build::blend_middlegame_bound - M) * e) / build::blend_divisor +
         ((M - ENDGAME_BOUND) * mg) / build::blend_divisor;
-  return r & ~3;
+  // However lopsided the material, no evaluation may read as a mate score.
+  return saturate(r & ~3, EVAL_LIMIT - 4);
 }
 
 int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* flag) {
@@ -174,9 +184,8 @@ int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* 
   ST_EVAL_STATE st;
   const int32_t r = evaluate_uncached(pos, info, thread, &st);
 
-  // A score outside 16 bits (only with much promoted material) would come
-  // back from the cache as another number: such a score is not stored.
-  if (entry && r >= INT16_MIN && r <= INT16_MAX) {
+  static_assert(EVAL_LIMIT <= INT16_MAX, "every score fits the cache's 16 bits");
+  if (entry) {
     uint64_t packed = 0;
     for (int i = 0; i < 4; i++) packed |= (uint64_t)(uint16_t)info[i] << (16 * i);
     entry->tag_score.store((pos->key & TAG_MASK) | (uint64_t)(uint16_t)r << 48,

@@ -17,6 +17,12 @@ static_assert(sizeof(ST_EVAL_CACHE_ENTRY) == 16, "cache entry layout");
 extern ST_EVAL_CACHE_ENTRY* eval_cache;
 extern uint32_t eval_cache_count;  // a power of two, 0 when the cache is off
 
+// Every evaluation lies strictly between -EVAL_LIMIT and EVAL_LIMIT (100
+// pawns): far below the scores of mates and tablebase results, so that the
+// search output and the table's mate-distance correction never take an
+// evaluation for one.
+constexpr int32_t EVAL_LIMIT = 25600;
+
 // Static score of the position for the side to move, a multiple of 4.
 // info receives, unweighted, the king safety of white and black and the
 // passed-pawn values of white and black; flag is written 0 (may be null).
