@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,7 +18,9 @@
 #include "core/position.h"
 #include "core/pst.h"
 #include "harness.h"
+#include "test_support.h"
 #include "uci/engine_init.h"
+#include "uci/options.h"
 #include "uci/output.h"
 
 namespace {
@@ -239,6 +242,24 @@ TEST(SearchOutput, InvariantsOverMiddlegames) {
   }
 }
 
+TEST(SearchOutput, LopsidedMaterialReportsNoFalseMate) {
+  // Nine white queens: the evaluation alone must never look like a mate, so
+  // the side that wins reports centipawns or its own mate, never a mated score.
+  const std::string fen = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+  Engine eng;
+  Lines lines = eng.search("fen " + fen, "go depth 4");
+  Lines info = search_lines(lines);
+  ASSERT_FALSE(info.empty());
+  for (const std::string& l : info) {
+    const std::string mate = field(l, "mate");
+    if (!mate.empty()) {
+      EXPECT_GT(std::stol(mate), 0) << l;
+    }
+    EXPECT_TRUE(replays_legally(fen, pv_of(l))) << l;
+  }
+  EXPECT_EQ("1", field(info.back(), "mate"));  // b6b2 or another queen to b2
+}
+
 TEST(SearchOutput, DeterministicOnOneThread) {
   const std::string pos = "fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   // The progress lines come by the clock, once a second of a slow run.
@@ -414,6 +435,46 @@ TEST(SearchControl, DepthLimitCountsIterations) {
     ASSERT_FALSE(info.empty());
     EXPECT_EQ("2", field(info.front(), "depth")) << c.go;
     EXPECT_EQ(std::to_string(c.last), field(info.back(), "depth")) << c.go;
+  }
+}
+
+TEST(SearchControl, HiddenParametersAtTheirExtremes) {
+  // Hidden parameters take any number. At either extreme, and at -1 and -2, every
+  // search must end by its depth limit with a legal move and without
+  // overflowing (a sanitizer build halts at the first overflow).
+  const char* ubsan = std::getenv("UBSAN_OPTIONS");
+  setenv("UBSAN_OPTIONS", ubsan ? ubsan : "halt_on_error=1:print_stacktrace=1", 1);
+  ensure_engine_init();
+  std::vector<std::string> names;
+  for (int i = 0; i < options.count; i++)
+    if (!options.options[i].visible && options.options[i].type == OPTION_SPIN)
+      names.push_back(options.options[i].name);
+  ASSERT_GE(names.size(), 20u);
+  const char* fens[] = {
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+      "r2rk3/8/8/8/8/6q1/7p/R2Q3K w - - 0 1",  // checks and an attacked king
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/1P6/8/8/8/8/6p1/4K2R b K - 0 1",  // promotions on both sides
+  };
+  EngineProcess e;
+  e.send("setoption name OwnBook value false");
+  e.send("setoption name Max CPUs value 2");
+  for (const std::string& name : names) {
+    const std::string default_value = options.find(name.c_str())->default_value;
+    for (const char* value : {"-99999999999", "-2", "-1", "99999999999"}) {
+      e.send("setoption name " + name + " value " + value);
+      for (const char* fen : fens) {
+        e.send(std::string("position fen ") + fen);
+        e.send("go depth 4");
+        bool ok = false;
+        Lines lines = e.read_until("bestmove", &ok, 60000);
+        ASSERT_TRUE(ok) << name << " = " << value << " in " << fen;
+        std::vector<std::string> w = words(lines.back());
+        ASSERT_GE(w.size(), 2u);
+        EXPECT_TRUE(replays_legally(fen, {w[1]})) << name << " = " << value << ": " << lines.back();
+      }
+    }
+    e.send("setoption name " + name + " value " + default_value);
   }
 }
 

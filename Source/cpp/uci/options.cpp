@@ -204,15 +204,31 @@ const char* option_text(const char* name) {
 
 int32_t number(const char* name) { return parse_int32(option_text(name)); }
 
-// Percent weight: v * 128 / 100, in 32-bit arithmetic as the engine always did.
-int32_t weight(const char* name) {
-  int32_t scaled = (int32_t)((uint32_t)number(name) * 128u);
-  return scaled / 100;
+// Hidden parameters take any number, but the search multiplies and adds the
+// ones below: they are held to bounds far outside any useful setting, so that
+// no value can overflow the search's arithmetic. Plies and depths stay within
+// 1,000 plies, extensions within 10,000 depth units (a move sums up to four
+// of them), margins within 100,000 (far beyond that a margin already prunes
+// always or never, as any larger one would).
+constexpr int32_t PLY_BOUND = 1000;
+constexpr int32_t EXTENSION_BOUND = 10000;
+constexpr int32_t MARGIN_BOUND = 100000;
+
+int32_t bounded(const char* name, int32_t low, int32_t high) {
+  const int32_t v = number(name);
+  return v < low ? low : v > high ? high : v;
 }
 
-int32_t depth_units(const char* name) {
-  return (int32_t)((uint32_t)number(name) * (uint32_t)ONE_PLY);
+// Percent weight: v * 128 / 100, in 32-bit arithmetic as the engine always did.
+int32_t percent_weight(int32_t v) { return (int32_t)((uint32_t)v * 128u) / 100; }
+int32_t weight(const char* name) { return percent_weight(number(name)); }
+int32_t margin(const char* name) {
+  return percent_weight(bounded(name, -MARGIN_BOUND, MARGIN_BOUND));
 }
+
+int32_t plies(const char* name) { return bounded(name, -PLY_BOUND, PLY_BOUND); }
+int32_t depth_units(const char* name) { return plies(name) * ONE_PLY; }
+int32_t extension(const char* name) { return bounded(name, -EXTENSION_BOUND, EXTENSION_BOUND); }
 
 int32_t boolean(const char* name) { return option_text(name)[0] == 't' ? 1 : 0; }
 
@@ -266,18 +282,19 @@ void apply_options(int side) {
   }
   p.FUTILITY_PRUNING = reduction_mode("FUTILITY_PRUNING");
 
-  p.FUTILITY_MARGIN0 = weight("FUTILITY_MARGIN0");
-  p.FUTILITY_MARGIN1 = weight("FUTILITY_MARGIN1");
-  p.FUTILITY_MARGIN2 = weight("FUTILITY_MARGIN2");
-  p.NULL_MOVE_REDUCTION_MIDDLE = number("NULL_MOVE_REDUCTION_MIDDLE");
-  p.NULL_MOVE_REDUCTION_END = number("NULL_MOVE_REDUCTION_END");
-  p.CHECK_EXTENSION = number("CHECK_EXTENSION");
-  p.REPLAY_TO_CHECK_EXTENSION_1 = number("REPLAY_TO_CHECK_EXTENSION_1");
-  p.REPLAY_TO_CHECK_EXTENSION_2 = number("REPLAY_TO_CHECK_EXTENSION_2");
-  p.MATE_THREAT_EXTENSION = number("MATE_THREAT_EXTENSION");
-  p.PAWN_ON_7TH_RANK_EXTENSION = number("PAWN_ON_7TH_RANK_EXTENSION");
+  p.FUTILITY_MARGIN0 = margin("FUTILITY_MARGIN0");
+  p.FUTILITY_MARGIN1 = margin("FUTILITY_MARGIN1");
+  p.FUTILITY_MARGIN2 = margin("FUTILITY_MARGIN2");
+  // A null move always searches less deep than its node: no negative reduction.
+  p.NULL_MOVE_REDUCTION_MIDDLE = bounded("NULL_MOVE_REDUCTION_MIDDLE", 0, PLY_BOUND);
+  p.NULL_MOVE_REDUCTION_END = bounded("NULL_MOVE_REDUCTION_END", 0, PLY_BOUND);
+  p.CHECK_EXTENSION = extension("CHECK_EXTENSION");
+  p.REPLAY_TO_CHECK_EXTENSION_1 = extension("REPLAY_TO_CHECK_EXTENSION_1");
+  p.REPLAY_TO_CHECK_EXTENSION_2 = extension("REPLAY_TO_CHECK_EXTENSION_2");
+  p.MATE_THREAT_EXTENSION = extension("MATE_THREAT_EXTENSION");
+  p.PAWN_ON_7TH_RANK_EXTENSION = extension("PAWN_ON_7TH_RANK_EXTENSION");
   p.THREAT_DEPTH = depth_units("THREAT_DEPTH");
-  p.CHECKS_IN_QUIESCENCE_SEARCH = number("CHECKS_IN_QUIESCENCE_SEARCH");
+  p.CHECKS_IN_QUIESCENCE_SEARCH = plies("CHECKS_IN_QUIESCENCE_SEARCH");
   p.HASH_QUIESCENCE_SEARCH = boolean("HASH_QUIESCENCE_SEARCH");
 
   // 8 thread records and 8 pawn-table slots exist.
@@ -287,7 +304,7 @@ void apply_options(int side) {
     pawn_table_count = p.Max_CPUs;
   }
 
-  p.MINIMUM_TREE_SPLIT_DEPTH = number("MINIMUM_TREE_SPLIT_DEPTH");
+  p.MINIMUM_TREE_SPLIT_DEPTH = plies("MINIMUM_TREE_SPLIT_DEPTH");
   p.Ponder = boolean("Ponder");
   p.OwnBook = boolean("OwnBook");
 
