@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "search/hash.h"
+#include "eval/search_params.h"
 
 namespace {
 
@@ -80,6 +81,41 @@ void BM_Store(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// "Clear Hash" of a 1 GB table after searches that stored the given number of
+// new entries per 4 KB page of it (0: a table never written since it was
+// made), with "Max CPUs" at its default of 2. The stores are spread at
+// random, as a search's are; only the clear itself is timed.
+void BM_ClearHash1GB(benchmark::State& state) {
+  constexpr uint32_t MB = 1024;
+  const uint64_t stores = (uint64_t)state.range(0) * ((uint64_t)MB << 20) / 4096;
+  search_params.Max_CPUs = 2;
+  ST_POSITION pos;
+  uint64_t x = 0x9e3779b97f4a7c15ull;
+  for (auto _ : state) {
+    state.PauseTiming();
+    hash_resize(0);  // the next resize makes a new table
+    hash_resize(MB);
+    for (uint64_t i = 0; i < stores; i++) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      pos.key = x;
+      hash_store(&pos, 1, 62, (T_MOVE)x, BOUND_EXACT, 0);
+    }
+    hash_new_search();
+    state.ResumeTiming();
+    hash_clear();
+  }
+  hash_resize(TABLE_MB);
+}
+
+BENCHMARK(BM_ClearHash1GB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_ProbeHit)->Threads(1)->Threads(8);
 BENCHMARK(BM_ProbeMiss)->Threads(1)->Threads(8);
 BENCHMARK(BM_Store)->Threads(1)->Threads(8);

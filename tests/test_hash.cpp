@@ -282,6 +282,48 @@ TEST_F(HashTable, FallsBackToTheLargestTableThatCanBeAllocated) {
   EXPECT_EQ(tt_bucket_count, 65536u);
 }
 
+TEST_F(HashTable, ClearEmptiesALargeTableWhateverItsUse) {
+  // A large table with few entries is swapped for fresh memory, one written
+  // all over is zeroed in place, and so is one whose fresh memory cannot be
+  // had: each ends empty, at its size.
+  struct {
+    const char* what;
+    uint32_t stores;
+    bool no_memory;
+  } cases[] = {
+      {"a few entries", 100, false},
+      {"written all over", 40000, false},
+      {"a few entries, no memory to spare", 100, true},
+  };
+  hash_resize(8);  // 131,072 buckets in 2,048 pages
+  uint64_t x = 0x2545f4914f6cdd1dull;
+  for (const auto& c : cases) {
+    ST_POSITION first = with_key(x);
+    for (uint32_t i = 0; i < c.stores; i++) {
+      ST_POSITION pos = with_key(x);
+      hash_store(&pos, 5, 124, MOVE_NONE, BOUND_EXACT, 0);
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+    }
+    hash_new_search();
+    if (c.no_memory) {
+      tt_allocate = limited_allocate;
+      allocation_limit = 0;
+    }
+    hash_clear();
+    tt_allocate = saved_allocate;
+    ST_HASH_PROBE hit;
+    EXPECT_FALSE(hash_probe(&first, &hit)) << c.what;
+    EXPECT_EQ(tt_bucket_count, 131072u) << c.what;
+    EXPECT_EQ(tt_stores.load(), 0u) << c.what;
+    size_t used = 0;
+    for (uint32_t b = 0; b < tt_bucket_count; b++)
+      for (auto& e : tt_table[b].entry)
+        used +=
+            e.key.load() != 0 || e.data.load() != 0 || e.score.load() != 0 || e.depth.load() != 0;
+    EXPECT_EQ(used, 0u) << c.what;
+  }
+}
+
 // Run under the thread sanitizer this shows that all sharing goes through atomics.
 TEST_F(HashTable, ConcurrentProbesAndStores) {
   std::vector<std::thread> threads;

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
+
+#include "eval/search_params.h"
 
 cHash::~cHash() {}
 
@@ -32,6 +36,11 @@ void (*tt_release)(void*) = default_release;
 
 static void* tt_raw;               // what tt_allocate returned, null for the reserve
 static uint32_t tt_requested = 0;  // bucket count of the last request, 0 forces a reallocation
+// New entries stored since the table was last all zero (the counts of the
+// searches since then added up): how much of it the searches have touched.
+static uint64_t tt_written = 0;
+
+static void count_stores() { tt_written += tt_stores.load(std::memory_order_relaxed); }
 
 // Buckets for a size in MB: the largest power of two whose buckets fit, at
 // least 512, and small enough that its byte count fits a size_t.
@@ -52,13 +61,11 @@ static void release_table() {
   tt_bucket_count = MIN_BUCKETS;
 }
 
-void hash_resize(uint32_t megabytes) {
-  tt_stores.store(0, std::memory_order_relaxed);
-  const uint32_t n = buckets_for(megabytes);
-  if (n == tt_requested) return;
-  tt_requested = n;
+// A table of n buckets, or the largest that can be had; every byte is zero.
+static void allocate_table(uint32_t n) {
   // Free first so that the old table's memory is available to the new one.
   release_table();
+  tt_written = 0;
   for (uint32_t count = n; count >= MIN_BUCKETS; count /= 2) {
     void* raw = tt_allocate((size_t)count * sizeof(ST_HASH_BUCKET) + 63);
     if (!raw) continue;
@@ -68,9 +75,29 @@ void hash_resize(uint32_t megabytes) {
     break;
   }
   if (!tt_raw) std::memset(static_cast<void*>(tt_reserve), 0, sizeof tt_reserve);
+}
+
+void hash_resize(uint32_t megabytes) {
+  count_stores();
+  tt_stores.store(0, std::memory_order_relaxed);
+  const uint32_t n = buckets_for(megabytes);
+  if (n == tt_requested) return;
+  tt_requested = n;
+  allocate_table(n);
   if (tt_bucket_count != n)
     std::printf("info string Hash of %u MB not available, using %u KB\n", megabytes,
                 (unsigned)((uint64_t)tt_bucket_count * sizeof(ST_HASH_BUCKET) >> 10));
+}
+
+// The table that a clear replaced is given back on a thread of its own:
+// releasing a gigabyte of pages takes a tenth of a second or more, which the
+// search that is about to start must not wait for.
+static void retire(void* raw) {
+  try {
+    std::thread(tt_release, raw).detach();
+  } catch (...) {
+    tt_release(raw);
+  }
 }
 
 void hash_free() {
@@ -78,13 +105,70 @@ void hash_free() {
   tt_requested = 0;
 }
 
+namespace {
+
+constexpr size_t PAGE_BYTES = 4096;
+// Smaller tables are always zeroed in place: that takes no time.
+constexpr size_t FRESH_MEMORY_MIN_BYTES = 1 << 20;
+// Zeroing is shared out among threads only in pieces of this size or more.
+constexpr size_t ZERO_SHARE_MIN_BYTES = 16 << 20;
+
+// Zeroes the table in place, shared among `threads` threads.
+void zero_in_place(int threads) {
+  char* const bytes = reinterpret_cast<char*>(tt_table);
+  const size_t size = (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET);
+  size_t shares = threads < 1 ? 1 : (size_t)threads;
+  if (shares > size / ZERO_SHARE_MIN_BYTES) shares = size / ZERO_SHARE_MIN_BYTES;
+  if (shares <= 1) {
+    std::memset(bytes, 0, size);
+    return;
+  }
+  const size_t share = size / shares;  // sizes are powers of two: no remainder
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < shares; i++)
+    helpers.emplace_back([=] { std::memset(bytes + i * share, 0, share); });
+  std::memset(bytes, 0, share);
+  for (std::thread& h : helpers) h.join();
+}
+
+// Puts fresh zeroed memory of the same size in place of the table; false when
+// it cannot be had.
+bool swap_for_fresh_table() {
+  void* raw = tt_allocate((size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET) + 63);
+  if (!raw) return false;
+  void* old = tt_raw;
+  tt_raw = raw;
+  tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
+  tt_written = 0;
+  retire(old);
+  return true;
+}
+
+}  // namespace
+
 void hash_clear() {
+  // "Clear Hash" runs after the search clock has started, so it must be quick
+  // whatever the size. The cost of zeroing lies in the pages: one that a
+  // search has written costs little to zero again, but one never touched
+  // costs a page fault, and a large table stays mostly untouched until the
+  // searches have stored several entries per page of it. Such a table is
+  // swapped for fresh zeroed memory, which costs nothing now (its pages are
+  // found zero as the search first touches them); one written all over is
+  // zeroed in place, shared among the search threads.
+  count_stores();
   tt_stores.store(0, std::memory_order_relaxed);
-  std::memset(static_cast<void*>(tt_table), 0, (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET));
+  const size_t size = (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET);
+  // After s random stores into p pages about p * exp(-s / p) are untouched:
+  // from 4 stores a page on, fewer than one in fifty.
+  const bool mostly_written = tt_written >= 4 * (uint64_t)(size / PAGE_BYTES);
+  if (tt_raw && size >= FRESH_MEMORY_MIN_BYTES && !mostly_written && swap_for_fresh_table()) return;
+  zero_in_place(search_params.Max_CPUs);
+  tt_written = 0;
 }
 
 void hash_new_search() {
   tt_age.store((uint8)(tt_age.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
+  count_stores();
   tt_stores.store(0, std::memory_order_relaxed);
 }
 
