@@ -1,0 +1,64 @@
+// Compressed tablebase files: the header reader and the block decoder take
+// any bytes without reading or writing outside their buffers. The input is a
+// file after its 64-byte banner, which the harness puts in front; the header
+// checksum is rewritten over the input's header, so that damaged sizes, codes
+// and blocks get past it and reach the reader and the decoder. Every block of
+// a file that opens is read and decoded, in two steps, into a buffer the size
+// of the block.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "support.h"
+#include "tablebase/tb_decoder.h"
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// Blocks decoded per input at most: enough to reach the later groups of the
+// offset table without making large inputs slow.
+constexpr uint32_t MAX_BLOCKS = 40;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> file(emd_banner, emd_banner + EMD_BANNER_SIZE);
+  file.insert(file.end(), data, data + size);
+  if (file.size() >= EMD_FIXED_HEADER) {
+    const uint64_t h = be32(&file[64]);
+    if (h >= EMD_MIN_HEADER && h <= file.size()) {
+      const uint32_t crc = emd_crc32(file.data(), h - 4);
+      for (int k = 0; k < 4; k++) file[h - 4 + k] = (uint8_t)(crc >> (24 - 8 * k));
+    }
+  }
+  ST_EMD_SOURCE src;
+  src.bytes = file.data();
+  src.size = file.size();
+  ST_EMD_INFO* info = nullptr;
+  uint32_t block_bits = 0;
+  if (emd_open(&info, src, &block_bits) != EMD_OK) {
+    if (info) fuzz_fail("a failed open left decode information behind");
+    return 0;
+  }
+  if (info->block_size != (uint32_t)EMD_BLOCK_SIZE || block_bits != (uint32_t)EMD_BLOCK_BITS)
+    fuzz_fail("an opened file has another block size");
+  if (emd_block_offset(info, info->block_count) > file.size())
+    fuzz_fail("the blocks end past the file");
+  auto dec = std::make_unique<ST_EMD_DECODER>();
+  // The exact block size: any write past it is a heap overflow.
+  std::vector<uint8_t> out(EMD_BLOCK_SIZE);
+  for (uint32_t i = 0; i < info->block_count && i < MAX_BLOCKS; i++) {
+    emd_decoder_reset(dec.get(), out.data());
+    if (emd_read_block(dec.get(), info, src, i) != EMD_OK) continue;
+    const int32_t n = dec->size;
+    if (n < 1 || n > EMD_BLOCK_SIZE) fuzz_fail("a block of impossible size", std::to_string(n));
+    if (emd_decode_block(dec.get(), info, (n + 1) / 2) != EMD_OK) continue;
+    emd_decode_block(dec.get(), info, n);
+  }
+  emd_free_info(info);
+  return 0;
+}
