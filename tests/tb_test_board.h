@@ -115,15 +115,16 @@ void tb_for_each_position(const TbMaterial& mat, int side, const int k[2], F&& f
   place(place, 0);
 }
 
-// A random position that can occur of a table's material with `side` to move.
+// A random position that can occur of a table's material with `side` to move;
+// with `kings` given, the white and black kings stand there.
 template <class Rng>
-TbMen tb_random_position(const TbMaterial& mat, int side, Rng& rng) {
+TbMen tb_random_position(const TbMaterial& mat, int side, Rng& rng, const int* kings = nullptr) {
   for (;;) {
     TbBoard board;
     TbMen men;
     int k[2];
-    k[0] = (int)(rng() % 64);
-    k[1] = (int)(rng() % 64);
+    k[0] = kings ? kings[0] : (int)(rng() % 64);
+    k[1] = kings ? kings[1] : (int)(rng() % 64);
     if (tb_kings_adjacent(k[0], k[1])) continue;
     board.put(0, KING, k[0]);
     board.put(1, KING, k[1]);

@@ -56,8 +56,7 @@ TEST(TbDesc, EntriesOfThisBuild) {
     EXPECT_EQ(d.flags, t.flags);
     for (int side = 0; side < 2; side++) {
       EXPECT_EQ((uint64_t)d.length[side], t.length[side]) << id;
-      EXPECT_EQ(d.file_name[side][0].load(), nullptr);
-      EXPECT_EQ(d.buckets[side], nullptr);
+      EXPECT_EQ(d.index_fn[side] != nullptr, id > 0) << id;
       if (d.flags & TB_FLAG_SPLIT) {
         int w = d.flags & TB_FLAG_16BIT ? 2 : 1;
         max_extents = std::max(max_extents, (int)((t.length[side] * w) >> 31) + 1);

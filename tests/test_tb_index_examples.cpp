@@ -57,7 +57,6 @@ TEST(TbIndexExamples, WorkedPositions) {
     int id = tb_id_of(e.table);
     if (!id) continue;  // a table this build does not know
     T_TB_INDEX_FN fn = tb_desc[id].index_fn[e.side];
-    if (!fn) continue;  // not built yet
     TbMen men = TbMen::parse(e.white, e.black);
     EXPECT_EQ((uint64_t)fn(men.sq[0], men.sq[1], TB_NO_EP_SQUARE, e.invert), e.index)
         << e.table << (e.side ? "_b " : "_w ") << e.white << " / " << e.black << " invert "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tb_test_board.h"
 
@@ -95,6 +96,130 @@ TEST_F(TbIndexLengths, FiveMenFromTheLastKingPairs) {
           &in_range);
       expect_length(id, side, largest, in_range);
     }
+}
+
+// Six men: too many for every placement, so the search goes down from the top.
+// Around one king pair the index is R x M + F, R numbering the mover's men
+// (ranked) and F < M the other side's (free): the largest index belongs to the
+// ranked placement of the largest R that some free placement makes legal.
+// Ranked placements are ordered by their index with any free men on the
+// lowest empty squares (the same order as R's), then tried from the top.
+uint64_t largest_six_man_index(int id, int side, int k, int o, bool* in_range) {
+  const ST_TB_DESC& d = tb_desc[id];
+  const TbMaterial mat(d.name);
+  std::vector<TbMaterial::Man> ranked, free;
+  for (const auto& m : mat.men) (m.colour == side ? ranked : free).push_back(m);
+  TbMen men;
+  int kings[2];
+  kings[side] = k;
+  kings[side ^ 1] = o;
+  men.put(0, KING, kings[0]);
+  men.put(1, KING, kings[1]);
+  std::vector<int> ranked_slot, free_slot;
+  {
+    int next[2][6] = {};
+    for (const auto& m : ranked)
+      ranked_slot.push_back(tb_first_slot(m.type) + next[m.colour][m.type]++);
+    for (const auto& m : free)
+      free_slot.push_back(tb_first_slot(m.type) + next[m.colour][m.type]++);
+  }
+  auto index = [&](const TbMen& m) {
+    return (uint64_t)d.index_fn[side](m.sq[0], m.sq[1], TB_NO_EP_SQUARE, 0);
+  };
+  auto allowed = [](int type, int s) { return type != PAWN || (s >= 8 && s < 56); };
+  // Every ranked placement (like men in ascending squares) with its order key.
+  std::vector<std::pair<uint64_t, std::vector<int>>> order;
+  std::vector<int> squares(ranked.size());
+  auto used = [&](int s, size_t upto) {
+    if (s == k || s == o) return true;
+    for (size_t j = 0; j < upto; j++)
+      if (squares[j] == s) return true;
+    return false;
+  };
+  auto rank_men = [&](auto&& self, size_t i) -> void {
+    if (i == ranked.size()) {
+      TbMen m = men;
+      for (size_t j = 0; j < ranked.size(); j++)
+        m.sq[ranked[j].colour][ranked_slot[j]] = (uint32_t)squares[j];
+      std::vector<int> fill;
+      for (size_t j = 0; j < free.size(); j++) {
+        int s = 0;
+        while (used(s, ranked.size()) || !allowed(free[j].type, s) ||
+               std::find(fill.begin(), fill.end(), s) != fill.end())
+          s++;
+        fill.push_back(s);
+        m.sq[free[j].colour][free_slot[j]] = (uint32_t)s;
+      }
+      order.push_back({index(m), squares});
+      return;
+    }
+    const bool like = i > 0 && ranked[i].type == ranked[i - 1].type;
+    for (int s = like ? squares[i - 1] + 1 : 0; s < 64; s++) {
+      if (used(s, i) || !allowed(ranked[i].type, s)) continue;
+      squares[i] = s;
+      self(self, i + 1);
+    }
+  };
+  rank_men(rank_men, 0);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  bool ok = true;
+  for (const auto& r : order) {
+    // The free men on every square, legality from the engine's board.
+    TbBoard board;
+    board.put(0, KING, kings[0]);
+    board.put(1, KING, kings[1]);
+    TbMen m = men;
+    for (size_t j = 0; j < ranked.size(); j++) {
+      board.put(ranked[j].colour, ranked[j].type, r.second[j]);
+      m.sq[ranked[j].colour][ranked_slot[j]] = (uint32_t)r.second[j];
+    }
+    bool found = false;
+    uint64_t best = 0;
+    auto place = [&](auto&& self, size_t i) -> void {
+      if (i == free.size()) {
+        if (!board.other_king_safe(side)) return;
+        uint64_t v = index(m);
+        ok &= v < (uint64_t)d.length[side];
+        best = std::max(best, v);
+        found = true;
+        return;
+      }
+      for (int s = 0; s < 64; s++) {
+        if (!board.empty(s) || !allowed(free[i].type, s)) continue;
+        board.put(free[i].colour, free[i].type, s);
+        m.sq[free[i].colour][free_slot[i]] = (uint32_t)s;
+        self(self, i + 1);
+        board.take(s);
+      }
+    };
+    place(place, 0);
+    if (found) {
+      *in_range = ok;
+      return best;
+    }
+  }
+  *in_range = false;
+  return 0;
+}
+
+TEST_F(TbIndexLengths, SixMenFromTheLastKingPairs) {
+  auto sq = [](const char* s) { return (s[0] - 'a') + 8 * (s[1] - '1'); };
+  for (int id = 146; id <= TB_TABLE_COUNT; id++) {
+    const bool pawns = TbMaterial(tb_desc[id].name).pawns;
+    for (int side = 0; side < 2; side++) {
+      uint64_t largest = 0;
+      bool in_range = true;
+      const char* pairs[3][2] = {{"d4", "h8"}, {"d8", "h8"}, {"d1", "h1"}};
+      for (int p = pawns ? 1 : 0; p < (pawns ? 3 : 1); p++) {
+        bool ok;
+        largest = std::max(largest,
+                           largest_six_man_index(id, side, sq(pairs[p][0]), sq(pairs[p][1]), &ok));
+        in_range &= ok;
+      }
+      expect_length(id, side, largest, in_range);
+    }
+  }
 }
 
 }  // namespace

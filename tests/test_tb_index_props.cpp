@@ -23,6 +23,14 @@ uint64_t index_of(int id, int side, const TbMen& men, int invert = 0) {
   return tb_desc[id].index_fn[side](men.sq[0], men.sq[1], TB_NO_EP_SQUARE, invert);
 }
 
+// King pairs (mover's king, other king) where the frame or the classes take
+// their less common paths: a knight's move apart, a king on rank 1 or 8, both
+// kings on a long diagonal or the mover's on it with the other above, the
+// mover's king on files e-h.
+const char* const kAwkwardKings[][2] = {{"c2", "d4"}, {"g7", "e6"}, {"d1", "f5"}, {"a8", "c6"},
+                                        {"h8", "a1"}, {"b2", "f6"}, {"c3", "b7"}, {"e4", "b6"},
+                                        {"g2", "b7"}, {"f6", "h2"}};
+
 void check_table(int id, int positions, std::mt19937_64& rng) {
   const ST_TB_DESC& d = tb_desc[id];
   const TbMaterial mat(d.name);
@@ -42,8 +50,16 @@ void check_table(int id, int positions, std::mt19937_64& rng) {
         ADD_FAILURE() << what << " at" << where;
       }
     };
+    const int awkward = (int)(sizeof kAwkwardKings / sizeof kAwkwardKings[0]);
     for (int n = 0; n < positions; n++) {
-      const TbMen men = tb_random_position(mat, side, rng);
+      // Every other position has its kings on one of the awkward pairs.
+      int kings[2];
+      if (n % 2) {
+        const char* const* pair = kAwkwardKings[(n / 2) % awkward];
+        kings[side] = (pair[0][0] - 'a') + 8 * (pair[0][1] - '1');
+        kings[side ^ 1] = (pair[1][0] - 'a') + 8 * (pair[1][1] - '1');
+      }
+      const TbMen men = tb_random_position(mat, side, rng, n % 2 ? kings : nullptr);
       const uint64_t index = index_of(id, side, men);
       if (index >= (uint64_t)d.length[side]) fault("index beyond the length", men);
       // Like men in any slot order.
@@ -88,7 +104,13 @@ void check_table(int id, int positions, std::mt19937_64& rng) {
 TEST(TbIndexProps, ThreeToFiveMen) {
   init_index_tables();
   std::mt19937_64 rng(20240611);
-  for (int id = 1; id <= 145; id++) check_table(id, 300, rng);
+  for (int id = 1; id <= 145; id++) check_table(id, 400, rng);
+}
+
+TEST(TbIndexProps, SixMen) {
+  init_index_tables();
+  std::mt19937_64 rng(20240612);
+  for (int id = 146; id <= TB_TABLE_COUNT; id++) check_table(id, 400, rng);
 }
 
 }  // namespace

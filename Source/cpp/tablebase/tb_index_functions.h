@@ -9,7 +9,15 @@ template <int LO, int HI>
 void tb_store_index_functions(T_TB_INDEX_FN (*fns)[2]);
 
 extern template void tb_store_index_functions<1, 145>(T_TB_INDEX_FN (*)[2]);
+extern template void tb_store_index_functions<146, 200>(T_TB_INDEX_FN (*)[2]);
+extern template void tb_store_index_functions<201, 265>(T_TB_INDEX_FN (*)[2]);
+extern template void tb_store_index_functions<266, 345>(T_TB_INDEX_FN (*)[2]);
+extern template void tb_store_index_functions<346, 440>(T_TB_INDEX_FN (*)[2]);
 
 inline void tb_store_all_index_functions(T_TB_INDEX_FN (*fns)[2]) {
   tb_store_index_functions<1, 145>(fns);
+  tb_store_index_functions<146, 200>(fns);
+  tb_store_index_functions<201, 265>(fns);
+  tb_store_index_functions<266, 345>(fns);
+  tb_store_index_functions<346, 440>(fns);
 }
