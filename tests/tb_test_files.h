@@ -40,7 +40,8 @@ inline void write_file(const std::string& path, const Bytes& bytes) {
 // A file of `size` bytes that takes no room on the disk (all zero).
 inline void write_sparse(const std::string& path, uint64_t size) {
   { std::ofstream out(path, std::ios::binary | std::ios::trunc); }
-  if (truncate(path.c_str(), (off_t)size) != 0) std::abort();
+  // 64-bit sizes in the 32-bit build too.
+  if (truncate64(path.c_str(), (off64_t)size) != 0) std::abort();
 }
 
 inline void copy_table(const char* form, const std::string& file, const std::string& dir) {
