@@ -119,8 +119,81 @@ int32_t input_available() {
 
 // --- Standard streams, line input and command-word compares.
 
+#include <io.h>
+
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+// Standard output is unbuffered, and the runtime passes an unbuffered stream
+// on one character per system call. The linker routes the engine's writes
+// (--wrap, see CMakeLists.txt) through these, which hand each text to the
+// descriptor whole: still written at once, but in one call. The descriptor
+// keeps the stream's text mode, so line ends come out as before. Other
+// streams go straight to the runtime.
+extern "C" {
+int __real___mingw_vfprintf(FILE* stream, const char* format, va_list args);
+int __real_fputs(const char* text, FILE* stream);
+int __real_puts(const char* text);
+size_t __real_fwrite(const void* data, size_t size, size_t count, FILE* stream);
+}
+
+namespace {
+bool write_stdout(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  const int fd = _fileno(stdout);
+  while (size > 0) {
+    const unsigned chunk = size > 0x40000000u ? 0x40000000u : (unsigned)size;
+    const int n = _write(fd, p, chunk);
+    if (n <= 0) return false;
+    p += n;
+    size -= (size_t)n;
+  }
+  return true;
+}
+}  // namespace
+
+extern "C" int __wrap___mingw_vfprintf(FILE* stream, const char* format, va_list args) {
+  if (stream != stdout) return __real___mingw_vfprintf(stream, format, args);
+  char local[1024];
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(local, sizeof local, format, args);
+  int result = n;
+  if (n < 0) {
+    result = __real___mingw_vfprintf(stream, format, again);
+  } else if ((size_t)n < sizeof local) {
+    if (!write_stdout(local, (size_t)n)) result = -1;
+  } else if (char* big = static_cast<char*>(std::malloc((size_t)n + 1))) {
+    std::vsnprintf(big, (size_t)n + 1, format, again);
+    if (!write_stdout(big, (size_t)n)) result = -1;
+    std::free(big);
+  } else {
+    result = __real___mingw_vfprintf(stream, format, again);
+  }
+  va_end(again);
+  return result;
+}
+
+extern "C" int __wrap_fputs(const char* text, FILE* stream) {
+  if (stream != stdout) return __real_fputs(text, stream);
+  return write_stdout(text, std::strlen(text)) ? 0 : EOF;
+}
+
+extern "C" int __wrap_puts(const char* text) {
+  const size_t n = std::strlen(text);
+  char local[1024];
+  if (n >= sizeof local) return __real_puts(text);
+  std::memcpy(local, text, n);
+  local[n] = '\n';
+  return write_stdout(local, n + 1) ? 0 : EOF;
+}
+
+extern "C" size_t __wrap_fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+  if (stream != stdout || size == 0) return __real_fwrite(data, size, count, stream);
+  return write_stdout(data, size * count) ? count : 0;
+}
 
 void platform_init_streams() {
   std::setbuf(stdout, nullptr);
