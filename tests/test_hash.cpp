@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,25 @@ TEST_F(HashTable, FillEstimate) {
     tt_stores.store(c.stores);
     EXPECT_EQ(hash_fill(), c.fill) << c.mb << " MB, " << c.stores << " stores";
   }
+}
+
+TEST(FillEstimate, ExtendedPrecisionKeepsTheLastThousandthOpen) {
+  // 512 buckets, 85,000 stores: (1 - 1/2048)^85000 is about 9.4e-19, between
+  // 2^-65 and 2^-54. The true share is just below 1000, so truncation gives
+  // 999; in double precision 1 - 9.4e-19 rounds to 1 and the estimate reads
+  // 1000, also where the code runs on the x87. A 64-bit significand keeps
+  // the difference. The arguments are read at run time, so that the compiler
+  // cannot fold the estimate in its own precision.
+  volatile uint32_t buckets = 512, stores = 85000;
+  EXPECT_EQ((fill_estimate<double>(buckets, stores)), 1000u);
+  if (std::numeric_limits<long double>::digits >= 64) {
+    EXPECT_EQ((fill_estimate<long double>(buckets, stores)), 999u);
+  }
+  // Far from the ends both precisions agree.
+  volatile uint32_t big = 65536, quarter = 262144, few = 100, none = 0;
+  EXPECT_EQ((fill_estimate<long double>(big, quarter)), 632u);
+  EXPECT_EQ((fill_estimate<long double>(buckets, few)), 47u);
+  EXPECT_EQ((fill_estimate<long double>(buckets, none)), 0u);
 }
 
 // Grants at most `allocation_limit` bytes.

@@ -61,6 +61,15 @@ constexpr int space_npm_base = rev12 ? 4688 : 4672;
 // below for its draw scales).
 constexpr bool space_weight_used = !rev12;
 
+// Precision of the "hashfull" estimate: extended in the x87 program. Only the
+// main thread computes it, and the runtime's start-up leaves that thread's x87
+// at its full 64-bit precision (threads made later start at 53 bits).
+#if defined(ZEMBA_DELIVERABLE_W32A)
+using fill_real = long double;
+#else
+using fill_real = double;
+#endif
+
 // Configuration file sentry line.
 constexpr const char* config_sentry = rev12 ? "EndcConfigFile" : "EndConfig";
 

@@ -236,7 +236,6 @@ void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE mov
 }
 
 uint32_t hash_fill() {
-  const double entries = 4.0 * (double)tt_bucket_count;
-  const double stores = (double)tt_stores.load(std::memory_order_relaxed);
-  return (uint32_t)(1000.0 * (1.0 - std::exp(std::log(1.0 - 1.0 / entries) * stores)));
+  return fill_estimate<build::fill_real>(tt_bucket_count,
+                                         tt_stores.load(std::memory_order_relaxed));
 }

@@ -1,6 +1,7 @@
 // Transposition table.
 #pragma once
 #include <atomic>
+#include <cmath>
 
 #include "core/position.h"
 
@@ -75,7 +76,21 @@ inline int32_t score_from_table(int32_t score, int ply) {
 // score and depth keep their low 16 bits; a move of 1 (none) is stored as 0.
 void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE move, uint32_t bound,
                 uint32_t mate_threat);
-// Expected share of used entries in thousandths ("hashfull").
+// Expected share of the 4 x buckets entries that `stores` random stores
+// reach, in thousandths, truncated; computed in the precision of Real.
+// x87 code keeps intermediate values wider than double: every step goes
+// through memory so that a double estimate rounds as double on every build.
+template <class Real>
+uint32_t fill_estimate(uint32_t buckets, uint32_t stores) {
+  volatile Real v = (Real)1 - (Real)1 / ((Real)4 * (Real)buckets);
+  v = std::log(v);
+  v = v * (Real)stores;
+  v = std::exp(v);
+  v = (Real)1 - v;
+  v = (Real)1000 * v;
+  return (uint32_t)v;
+}
+// "hashfull" of the table, in the build's precision.
 uint32_t hash_fill();
 
 // Test seam: the allocator of the table (zeroed memory, or null on failure)
