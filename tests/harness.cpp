@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #ifndef ZEMBA_ENGINE_PATH
@@ -26,8 +27,13 @@ std::string make_scratch_dir() {
   return std::string(buf.data());
 }
 
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
 EngineProcess::EngineProcess(const std::string& dir)
-    : dir_(dir.empty() ? make_scratch_dir() : dir) {
+    : dir_(dir.empty() ? make_scratch_dir() : dir), owns_dir_(dir.empty()) {
   signal(SIGPIPE, SIG_IGN);
   pid_ = spawn_in_dir(ZEMBA_ENGINE_PATH, dir_.c_str(), &to_child_, &from_child_);
   if (pid_ < 0) throw std::runtime_error("cannot start the engine");
@@ -41,6 +47,10 @@ EngineProcess::~EngineProcess() {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
     }
+  }
+  if (owns_dir_) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
 }
 

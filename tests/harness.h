@@ -6,7 +6,8 @@
 
 class EngineProcess {
  public:
-  // Starts the engine in a fresh scratch directory (or in `dir` when given).
+  // Starts the engine in a fresh scratch directory, removed when the process
+  // object goes (or in `dir` when given, which is left as it is).
   explicit EngineProcess(const std::string& dir = "");
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
@@ -33,6 +34,7 @@ class EngineProcess {
  private:
   bool fill(int timeout_ms);
   std::string dir_;
+  bool owns_dir_ = false;
   int pid_ = -1;
   int to_child_ = -1;
   int from_child_ = -1;
@@ -44,6 +46,15 @@ class EngineProcess {
 
 // A fresh empty directory under the system temporary directory.
 std::string make_scratch_dir();
+
+// A scratch directory removed with everything in it at the end of its scope.
+struct ScratchDir {
+  std::string path = make_scratch_dir();
+  ScratchDir() = default;
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir();
+};
 // Reads all output of a short session fed at once (for scripts that need no interaction).
 std::string run_engine_script(const std::string& input, int* exit_code = nullptr,
                               const std::string& dir = "");

@@ -54,14 +54,7 @@ inline std::string make_dir(const std::string& parent, const std::string& name) 
   return p;
 }
 
-// A scratch directory removed with everything in it at the end of its scope.
-struct Scratch {
-  std::string path = make_scratch_dir();
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+using Scratch = ScratchDir;
 
 inline int table_id(const char* name) {
   for (int id = 1; id <= TB_TABLE_COUNT; id++)

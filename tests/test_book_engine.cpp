@@ -57,7 +57,8 @@ std::string knight_dance(int cycles) {
 }
 
 TEST(BookEngine, AnswersFromTheDefaultBook) {
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   // The deliverable's own default name (with backslashes in the 12 revision:
   // there a single file name on this host).
   std::filesystem::path path = dir + "/" + build::default_book_file;
@@ -91,7 +92,8 @@ TEST(BookEngine, AnswersFromTheDefaultBook) {
 //   0x9D8056C1D0DF2B2E % 51847 = 17903  d2d4    0xA18E5EAD65DA83EA % 70072 = 52114 c7c5
 // The other programs play each entry's first move.
 TEST(BookEngine, ChoicesFollowTheDraws) {
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   for (const char* ext : {".ctg", ".cto", ".ctb"})
     std::filesystem::copy_file(std::string(ZEMBA_TESTDATA_DIR) + "/lines" + ext,
                                dir + "/lines" + ext);
@@ -122,7 +124,8 @@ TEST(BookEngine, ChoicesFollowTheDraws) {
 }
 
 TEST(BookEngine, CasesThatSearch) {
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   tiny_book().write(dir + "/tiny.ctg");
   EngineProcess e(dir);
   e.send("setoption name BookFile value tiny.ctg");
@@ -156,7 +159,8 @@ TEST(BookEngine, CasesThatSearch) {
 // More "go" commands than the process has file handles; and a book that
 // appears between two of them.
 TEST(BookEngine, ReopenedAtEveryGo) {
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   std::unique_ptr<EngineProcess> engine;
   {
     booktest::FileLimit limit(256);
@@ -208,7 +212,8 @@ TEST(BookEngine, BrokenBooksMeanASearch) {
     books.push_back({"short ctb", f});
   }
 
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   EngineProcess e(dir);
   int n = 0;
   for (auto& b : books) {

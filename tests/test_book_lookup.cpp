@@ -37,9 +37,10 @@ std::string copy_oracle_book(const std::string& dir, const std::string& ctg_name
 struct BookLookup : ::testing::Test {
   void SetUp() override {
     booktest::init_tables();
-    dir = make_scratch_dir();
+    dir = scratch.path;
   }
   void TearDown() override { ctg_close_files(); }
+  ScratchDir scratch;
   std::string dir;
 };
 

@@ -145,11 +145,12 @@ counted:
 struct BookMoves : ::testing::Test {
   void SetUp() override {
     booktest::init_tables();
-    dir = make_scratch_dir();
+    dir = scratch.path;
   }
   void TearDown() override { ctg_close_files(); }
   void set(const char* fen) { ASSERT_TRUE(set_position_from_fen(fen)) << fen; }
   std::string decode(uint8_t b) { return move_text(byte_to_move(&current_position, b)); }
+  ScratchDir scratch;
   std::string dir;
   int books = 0;
   void open_book(const std::vector<Entry>& entries) {

@@ -81,7 +81,8 @@ TEST(ConfigFile, HugeInputIsReadOnlyUpToTheLimit) {
 }
 
 TEST(ConfigFile, ReadsTheNamedFileOrNothing) {
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   std::string path = dir + "/zemba.cfg";
   std::ofstream(path) << "Hash = 16\nEndConfig\n";
   cConfigFile present(path, "=", ";", "EndConfig");
@@ -95,14 +96,16 @@ TEST(ConfigFile, EngineStartsSilentlyWhateverTheFileHolds) {
   for (int i = 0; i < 4096; i++) binary += (char)(i * 37 + 11);
   const std::string files[] = {"Hash = 1\nMax CPUs = 0\nNalimovCache=99999\n", binary};
   for (const std::string& content : files) {
-    std::string dir = make_scratch_dir();
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
     std::ofstream(dir + "/zemba.cfg", std::ios::binary) << content;
     int code = -1;
     EXPECT_EQ("readyok\n", run_engine_script("isready\n", &code, dir));
     EXPECT_EQ(0, code);
   }
   // A directory where the file should be cannot be read: still silent.
-  std::string dir = make_scratch_dir();
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
   ASSERT_EQ(0, system(("mkdir " + dir + "/zemba.cfg").c_str()));
   EXPECT_EQ("readyok\n", run_engine_script("isready\n", nullptr, dir));
 }
