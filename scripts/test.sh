@@ -18,9 +18,9 @@ cmake -S . -B build-linux32 -DCMAKE_BUILD_TYPE=Release -DZEMBA_DELIVERABLE=linux
   -DZEMBA_TESTS=ON >/dev/null
 cmake --build build-linux32 -j "$jobs"
 
-# Tests that keep many threads busy, and the timed game, run apart from the
+# Tests that keep many threads busy, and the timed games, run apart from the
 # rest so that clock-sensitive searches are not starved of CPU.
-heavy='ThreadStress|TwoEnginesPlayAGame'
+heavy='ThreadStress|TwoEnginesPlayAGame|match_short'
 status=0
 run() { (cd "$1" && shift && ctest --output-on-failure "$@") || status=1; }
 
