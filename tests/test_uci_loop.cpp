@@ -3,8 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
+#include "book/bookctg.h"
+#include "capture_stdout.h"
+#include "core/movegen.h"
+#include "eval/endgame.h"
 #include "harness.h"
+#include "search/hash.h"
+#include "search/order.h"
+#include "tablebase/nalimov.h"
+#include "test_support.h"
+#include "uci/options.h"
+#include "uci/uci.h"
 
 namespace {
 
@@ -104,5 +115,30 @@ TEST(UciLoop, VeryLongMoveListsAreCut) {
   EXPECT_GT(refused, 0u);
   EXPECT_LT(refused, 100u);
   EXPECT_NE(std::string::npos, out.find("readyok\n"));
+}
+}  // namespace
+
+namespace {
+// "ucinewgame" never reaches the commands, whether the loop or (in the
+// revision 12 program) the dispatcher skips it; there the dispatcher itself
+// answers nothing to it.
+TEST(UciLoop, DispatcherSkipsUcinewgameInTheRevision12Program) {
+  if (!build::ucinewgame_in_dispatcher) GTEST_SKIP() << "the command loop skips it";
+  ensure_engine_init();
+  EXPECT_EQ(capture_stdout([] { uci_command("ucinewgame\n"); }), "");
+  EXPECT_EQ(capture_stdout([] { uci_command("UCINEWGAME\n"); }), "");
+  EXPECT_EQ(capture_stdout([] { uci_command("isready\n"); }), "readyok\n");
+}
+
+// Only cNalimov and cOptions have a virtual destructor in the revision 12 program.
+TEST(GlobalObjects, VirtualDestructorsOfEachProgram) {
+  const bool all = !build::rev12;
+  EXPECT_EQ(std::has_virtual_destructor<cBook>::value, all);
+  EXPECT_EQ(std::has_virtual_destructor<cEndGame>::value, all);
+  EXPECT_EQ(std::has_virtual_destructor<cMove>::value, all);
+  EXPECT_EQ(std::has_virtual_destructor<cOrder>::value, all);
+  EXPECT_EQ(std::has_virtual_destructor<cHash>::value, all);
+  EXPECT_TRUE(std::has_virtual_destructor<cNalimov>::value);
+  EXPECT_TRUE(std::has_virtual_destructor<cOptions>::value);
 }
 }  // namespace

@@ -19,6 +19,15 @@
 #define ZEMBA_REV12_EXTRAS 1
 #endif
 
+// The destructors of cBook, cEndGame, cMove, cOrder and cHash are virtual in
+// the revision 13 programs; in the revision 12 program only cNalimov's and
+// cOptions' are.
+#if ZEMBA_REV == 12
+#define ZEMBA_REV13_VIRTUAL
+#else
+#define ZEMBA_REV13_VIRTUAL virtual
+#endif
+
 namespace build {
 
 constexpr int revision = ZEMBA_REV;
@@ -79,6 +88,9 @@ constexpr const char* default_book_file = rev12 ? ".\\book\\zembabk.ctg" : "./bo
 
 // Behaviour switches of the earlier revision.
 constexpr bool setoption_echo = !rev12;
+// Where "ucinewgame" lines are skipped: the command loop, or the earlier
+// revision's dispatcher (uci_command) before its other tests.
+constexpr bool ucinewgame_in_dispatcher = rev12;
 // No endgame recognition, pawnless draw rule or both-scales-zero shortcut.
 constexpr bool endgame_recognition = !rev12;
 // Key tables from the Mersenne Twister, and a weighted random book move in

@@ -5,7 +5,7 @@
 
 class cBook {
  public:
-  virtual ~cBook();
+  ZEMBA_REV13_VIRTUAL ~cBook();
 };
 extern cBook book;
 

@@ -15,7 +15,7 @@ struct ST_UNDO {
 
 class cMove {
  public:
-  virtual ~cMove();
+  ZEMBA_REV13_VIRTUAL ~cMove();
 };
 extern cMove move_generator;
 

@@ -5,7 +5,7 @@
 
 class cEndGame {
  public:
-  virtual ~cEndGame();
+  ZEMBA_REV13_VIRTUAL ~cEndGame();
 };
 extern cEndGame endgame;
 

@@ -7,7 +7,7 @@
 
 class cHash {
  public:
-  virtual ~cHash();
+  ZEMBA_REV13_VIRTUAL ~cHash();
 };
 extern cHash hash_table;
 

@@ -7,7 +7,7 @@
 
 class cOrder {
  public:
-  virtual ~cOrder();
+  ZEMBA_REV13_VIRTUAL ~cOrder();
 };
 extern cOrder order;
 

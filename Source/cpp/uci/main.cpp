@@ -1,6 +1,7 @@
 // Entry point and the command loop.
 #include <cstring>
 
+#include "build_config.h"
 #include "platform/platform.h"
 #include "uci/engine_init.h"
 #include "uci/uci.h"
@@ -10,7 +11,8 @@ int main(int, char**) {
   engine_init();
   for (;;) {
     if (!platform_read_line(command_line, sizeof command_line)) std::strcpy(command_line, "quit\n");
-    if (strnicmp_ascii(command_line, "ucinewgame", 10) == 0) continue;
+    if (!build::ucinewgame_in_dispatcher && strnicmp_ascii(command_line, "ucinewgame", 10) == 0)
+      continue;
     uci_command(command_line);
   }
 }

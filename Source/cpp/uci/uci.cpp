@@ -28,6 +28,8 @@ void uci_identify() {
 }
 
 void uci_command(const char* line) {
+  // "uci" would match it too.
+  if (build::ucinewgame_in_dispatcher && strnicmp_ascii(line, "ucinewgame", 10) == 0) return;
   if (strnicmp_ascii(line, "uci", 3) == 0) {
     search_state = STATE_IDLE;
     set_position_from_fen(START_FEN);
