@@ -17,6 +17,10 @@ class cNalimov {
   // True when a table answered; the score (search units, from the side to
   // move) goes to *score.
   bool probe(const ST_POSITION* pos, int ply, int* score);
+#if defined(ZEMBA_REV12_EXTRAS)
+  // probes and hits := 0, as every search does at its start.
+  void reset_counters();
+#endif
 
   // Statistics, counted by every search thread without a lock.
   std::atomic<uint64_t> probes{0};  // probes that passed the men count

@@ -15,6 +15,22 @@ constexpr uint64_t kppkp_patched[] = {0x362BC7C, 0x362DE44, 0x3637648, 0x3639810
                                       0x38D4F29, 0x40A2CAB, 0x43C778C};
 constexpr int32_t KPPKP_PATCH_VALUE = -32639;
 
+bool kppkp_patch(int id, int side, uint64_t index) {
+  if (id != KPPKP || side != 1) return false;
+  for (uint64_t patched : kppkp_patched)
+    if (index == patched) return true;
+  return false;
+}
+
+// The value of a stored signed byte (or TB_NO_VALUE when there is none).
+int32_t value_of_byte(int32_t b) {
+  if (b == TB_NO_VALUE || b == 127) return TB_NO_VALUE;
+  if (b == 0) return 0;
+  if (b > 0) return b + 32640;  // mate in 127 - b
+  if (b >= -126) return b - 32640;
+  return b == -127 ? -32640 : 32640;
+}
+
 // Blocks per extent of a split table: 2^31 bytes.
 constexpr int EXTENT_BLOCK_BITS = 31 - EMD_BLOCK_BITS;
 
@@ -278,6 +294,17 @@ int32_t read_cached_value(int id, int side, uint32_t block, uint32_t offset) {
 int32_t tablebase_value(int id, int side, uint64_t index) {
   side = tb_table_side(id, side);
   const ST_TB_DESC& d = tb_desc[id];
+#if defined(ZEMBA_REV12_EXTRAS)
+  if (const uint8_t* m = d.memory_table[side]) {
+    if (d.flags & TB_FLAG_16BIT) {
+      if (index >= d.memory_bytes[side] / 2) return TB_NO_VALUE;
+      return (int8_t)m[2 * index + 1] * 256 + m[2 * index];
+    }
+    if (index >= d.memory_bytes[side]) return TB_NO_VALUE;
+    if (kppkp_patch(id, side, index)) return KPPKP_PATCH_VALUE;
+    return value_of_byte((int8_t)m[index]);
+  }
+#endif
   if (!entry_count || !d.buckets[side]) return TB_NO_VALUE;
   // An index fault must never read past the table.
   if (index >= (uint64_t)d.length[side]) return TB_NO_VALUE;
@@ -290,16 +317,9 @@ int32_t tablebase_value(int id, int side, uint64_t index) {
     if (hi == TB_NO_VALUE) return TB_NO_VALUE;
     return hi * 256 + (lo & 255);
   }
-  if (id == KPPKP && side == 1)
-    for (uint64_t patched : kppkp_patched)
-      if (index == patched) return KPPKP_PATCH_VALUE;
-  int32_t b = read_cached_value(id, side, (uint32_t)(index >> EMD_BLOCK_BITS),
-                                (uint32_t)(index & (EMD_BLOCK_SIZE - 1)));
-  if (b == TB_NO_VALUE || b == 127) return TB_NO_VALUE;
-  if (b == 0) return 0;
-  if (b > 0) return b + 32640;  // mate in 127 - b
-  if (b >= -126) return b - 32640;
-  return b == -127 ? -32640 : 32640;
+  if (kppkp_patch(id, side, index)) return KPPKP_PATCH_VALUE;
+  return value_of_byte(read_cached_value(id, side, (uint32_t)(index >> EMD_BLOCK_BITS),
+                                         (uint32_t)(index & (EMD_BLOCK_SIZE - 1))));
 }
 
 int tablebase_side_available(int id, int side) {

@@ -26,6 +26,13 @@ struct ST_TB_DESC {
   FILE* file[2][TB_MAX_EXTENTS];
   ST_EMD_INFO* decode_info[2][TB_MAX_EXTENTS];
   ST_TB_BUCKET* buckets[2];  // 32 each, made with the side's first file
+#if defined(ZEMBA_REV12_EXTRAS)
+  // A whole plain table side loaded by load_table_into_memory (values of an
+  // 8-bit table, or two bytes a position, low byte first), read before the
+  // cache; none at start.
+  const uint8_t* memory_table[2];
+  uint64_t memory_bytes[2];
+#endif
 };
 
 extern ST_TB_DESC tb_desc[TB_TABLE_COUNT + 1];
