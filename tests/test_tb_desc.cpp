@@ -108,6 +108,16 @@ TEST(TbDesc, NamesAndTellingLengths) {
   }
 }
 
+#if defined(ZEMBA_REV12_EXTRAS)
+TEST(TbDesc, IndexFunctionOfATableSide) {
+  for (int id = 1; id <= TB_TABLE_COUNT; id++)
+    for (int side = 0; side < 2; side++)
+      EXPECT_EQ(tb_index_function(id, side), tb_desc[id].index_fn[side]) << id;
+  // knkn is symmetric: black to move is its own function, not white's.
+  EXPECT_NE(tb_index_function(8, 1), tb_index_function(8, 0));
+}
+#endif
+
 TEST(TbDesc, BuildListIsRunsOfTheFullList) {
   if (build::tb_index_32) {
     ASSERT_EQ(TB_TABLE_COUNT, 243);

@@ -37,5 +37,8 @@ struct ST_TB_DESC {
 
 extern ST_TB_DESC tb_desc[TB_TABLE_COUNT + 1];
 
-// The index function stored for a table side (0 white, 1 black to move).
+#if defined(ZEMBA_REV12_EXTRAS)
+// The index function stored for a table side (0 white, 1 black to move); for
+// a symmetric table side 1 is the black-to-move function into side 0's table.
 inline T_TB_INDEX_FN tb_index_function(int id, int side) { return tb_desc[id].index_fn[side]; }
+#endif

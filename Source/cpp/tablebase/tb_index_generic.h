@@ -168,8 +168,7 @@ struct tb_index_of {
         constexpr int start = placed_start(R, gi);
         uint32_t s[3], n[3];
         unroll<g.count>([&](auto i) {
-          s[i] = men[g.colour][tb_first_slot(g.type) + i] ^ (m ^ to_free);
-          if constexpr (!R.pawns) s[i] = t ? transpose[s[i]] : s[i];
+          s[i] = frame(men[g.colour][tb_first_slot(g.type) + i]) ^ to_free;
           placed[start + i] = s[i];
         });
         sort_squares<g.count>(s);
