@@ -24,23 +24,30 @@ heavy='ThreadStress|TwoEnginesPlayAGame|match_short'
 status=0
 run() { (cd "$1" && shift && ctest --output-on-failure "$@") || status=1; }
 
-# The other suites run side by side, each with a share of the cores: their
-# time goes mostly to a few long single-thread tests.
+# The other suites run side by side, each with a share of the cores, when
+# there are cores enough: their time goes mostly to a few long single-thread
+# tests. On a small machine they run one after another.
 light=(build build-checks build-linux32)
-share=$(((jobs + ${#light[@]} - 1) / ${#light[@]}))
-[ "$share" -ge 2 ] || share=2
-logs=$(mktemp -d)
-pids=()
-for dir in "${light[@]}"; do
-  (cd "$dir" && ctest --output-on-failure -j "$share" -E "$heavy") >"$logs/$dir.log" 2>&1 &
-  pids+=($!)
-done
-for i in "${!light[@]}"; do
-  wait "${pids[$i]}" || status=1
-  echo "== ${light[$i]}"
-  cat "$logs/${light[$i]}.log"
-done
-rm -rf "$logs"
+if [ "$jobs" -lt $((2 * ${#light[@]})) ]; then
+  for dir in "${light[@]}"; do
+    echo "== $dir"
+    run "$dir" -j "$jobs" -E "$heavy"
+  done
+else
+  share=$(((jobs + ${#light[@]} - 1) / ${#light[@]}))
+  logs=$(mktemp -d)
+  pids=()
+  for dir in "${light[@]}"; do
+    (cd "$dir" && ctest --output-on-failure -j "$share" -E "$heavy") >"$logs/$dir.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!light[@]}"; do
+    wait "${pids[$i]}" || status=1
+    echo "== ${light[$i]}"
+    cat "$logs/${light[$i]}.log"
+  done
+  rm -rf "$logs"
+fi
 
 for dir in "${light[@]}"; do
   echo "== $dir: $heavy"
