@@ -5,6 +5,7 @@
 
 #include "eval_corpus.h"
 #include "eval_fixture.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(EvalTest, CacheSizes) {
 // Allocation that refuses anything above a byte limit.
 size_t alloc_limit = 0;
 void* limited_calloc(size_t count, size_t size) {
-  return count * size > alloc_limit ? nullptr : std::calloc(count, size);
+  return count * size > alloc_limit ? nullptr : platform_table_alloc(count * size);
 }
 
 TEST_F(EvalTest, TablesFallBackWhenMemoryIsShort) {

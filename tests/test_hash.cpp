@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "platform/platform.h"
 #include "search/hash.h"
 
 namespace {
@@ -27,7 +28,7 @@ class HashTable : public ::testing::Test {
     hash_resize(32);
   }
   void* (*saved_allocate)(size_t) = tt_allocate;
-  void (*saved_release)(void*) = tt_release;
+  void (*saved_release)(void*, size_t) = tt_release;
 };
 
 // Keys of one bucket of a 512-bucket table.
@@ -259,7 +260,7 @@ TEST(FillEstimate, ExtendedPrecisionKeepsTheLastThousandthOpen) {
 // Grants at most `allocation_limit` bytes.
 size_t allocation_limit;
 void* limited_allocate(size_t bytes) {
-  return bytes <= allocation_limit ? std::calloc(1, bytes) : nullptr;
+  return bytes <= allocation_limit ? platform_table_alloc(bytes) : nullptr;
 }
 
 TEST_F(HashTable, FallsBackToTheLargestTableThatCanBeAllocated) {

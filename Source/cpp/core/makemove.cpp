@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position_check.h"
+#include "core/prefetch.h"
 #include "core/pst.h"
 
 cMove::~cMove() {}
@@ -127,6 +128,7 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
   }
   key ^= castle_keys[pos->castle_lost];
   pos->key = key;
+  key_prefetch_lines(key);
 
   pos->game_ply++;
   pos->side = (uint32_t)xside;

@@ -8,14 +8,22 @@
 
 #include "build_config.h"
 #include "core/position_check.h"
+#include "core/prefetch.h"
 #include "core/pst.h"
 #include "eval/endgame.h"
 #include "eval/eval_terms.h"
 #include "eval/king_safety.h"
 #include "eval/pawns.h"
 #include "eval/search_params.h"
+#include "platform/platform.h"
 
-void* (*eval_cache_alloc)(size_t count, size_t size) = std::calloc;
+namespace {
+void* cache_alloc(size_t count, size_t size) {
+  if (size && count > SIZE_MAX / size) return nullptr;
+  return platform_table_alloc(count * size);
+}
+}  // namespace
+void* (*eval_cache_alloc)(size_t count, size_t size) = cache_alloc;
 
 ST_EVAL_CACHE_ENTRY* eval_cache = nullptr;
 uint32_t eval_cache_count = 0;
@@ -196,10 +204,11 @@ int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* 
 }
 
 void eval_cache_free() {
-  std::free(eval_cache);
+  platform_table_free(eval_cache, (size_t)eval_cache_count * sizeof(ST_EVAL_CACHE_ENTRY));
   eval_cache = nullptr;
   eval_cache_count = 0;
   eval_cache_wanted = 0;
+  key_prefetch_set(PREFETCH_EVAL_CACHE, nullptr, 0, 0);
 }
 
 void eval_cache_resize() {
@@ -222,6 +231,7 @@ void eval_cache_resize() {
     if (void* mem = eval_cache_alloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
       eval_cache = static_cast<ST_EVAL_CACHE_ENTRY*>(mem);
       eval_cache_count = (uint32_t)entries;
+      key_prefetch_set(PREFETCH_EVAL_CACHE, eval_cache, entries - 1, 4);
       break;
     }
   }

@@ -29,8 +29,8 @@ constexpr int32_t EVAL_LIMIT = 25600;
 // The thread index selects the thread's pawn table. The position is not changed.
 int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* flag);
 
-// Zero-filled allocation of the cache; replaceable so that a failing
-// allocation can be tried out.
+// Zero-filled allocation of the cache from platform_table_alloc, which also
+// releases it; replaceable so that a failing allocation can be tried out.
 extern void* (*eval_cache_alloc)(size_t count, size_t size);
 
 // Sizes, allocates or frees the cache from search_params; contents survive

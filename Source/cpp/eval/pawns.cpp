@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 const uint8 ahead_mask[2][8] = {
     {0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00},
     {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F},
@@ -11,7 +13,13 @@ const uint8 behind_mask[2][8] = {
     {0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00},
 };
 
-void* (*pawn_table_alloc)(size_t count, size_t size) = std::calloc;
+namespace {
+void* table_alloc(size_t count, size_t size) {
+  if (size && count > SIZE_MAX / size) return nullptr;
+  return platform_table_alloc(count * size);
+}
+}  // namespace
+void* (*pawn_table_alloc)(size_t count, size_t size) = table_alloc;
 
 namespace {
 
@@ -254,7 +262,8 @@ const ST_PAWN_ENTRY* evaluate_pawns(const ST_POSITION* pos, uint32_t thread) {
 
 void pawn_tables_free() {
   for (int t = 0; t < MAX_THREADS; t++) {
-    if (slots[t].owned) std::free(slots[t].table);
+    if (slots[t].owned)
+      platform_table_free(slots[t].table, (size_t)(slots[t].mask + 1) * sizeof(ST_PAWN_ENTRY));
     slots[t] = {fallback_tables[t], FALLBACK_ENTRIES - 1, false};
   }
 }

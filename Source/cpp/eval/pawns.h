@@ -26,8 +26,8 @@ constexpr int PAWN_TABLE_ENTRIES = 65536;
 // A thread without a table of its own (never allocated, or the allocation
 // failed) uses a small static table, so evaluation always has one.
 void alloc_pawn_tables(int n);
-// Zero-filled allocation of one table; replaceable so that a failing
-// allocation can be tried out.
+// Zero-filled allocation of one table from platform_table_alloc, which also
+// releases it; replaceable so that a failing allocation can be tried out.
 extern void* (*pawn_table_alloc)(size_t count, size_t size);
 void pawn_tables_free();
 // Number of entries of thread t's table (for tests and diagnostics).

@@ -60,6 +60,15 @@ inline void cpu_pause() {
 #endif
 }
 
+// Asks for the cache line at p ahead of its use; never faults.
+inline void prefetch_line(const void* p) {
+#if defined(_MSC_VER)
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // A spinlock on an atomic exchange of a 32-bit word, for short critical
 // sections that must not sleep.
 struct ST_SPINLOCK {
@@ -72,6 +81,19 @@ inline void spin_lock(std::atomic<uint32_t>* word) {
 inline void spin_unlock(std::atomic<uint32_t>* word) { word->store(0, std::memory_order_release); }
 inline void spin_lock(ST_SPINLOCK* lock) { spin_lock(&lock->word); }
 inline void spin_unlock(ST_SPINLOCK* lock) { spin_unlock(&lock->word); }
+
+// --- Large tables.
+
+// Zero-filled memory for a large table (the transposition table, the pawn
+// tables, the evaluation cache), page-aligned, or null when it cannot be had.
+// Where the system offers them, tables of 2 MB and more are backed by large
+// pages: one page-table entry then covers many buckets, so a probe of a big
+// table costs one cache miss instead of a cache miss and a page walk, and
+// the first touch of the table faults a few large pages in, not thousands.
+void* platform_table_alloc(size_t bytes);
+// Releases a table from platform_table_alloc; bytes is the size asked for.
+void platform_table_free(void* p, size_t bytes);
+
 // Wall-clock milliseconds modulo 2^32; only differences are meaningful.
 uint32_t now_ms();
 

@@ -1,6 +1,7 @@
 // 64-bit file offsets in the 32-bit build too.
 #define _FILE_OFFSET_BITS 64
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -110,6 +111,43 @@ void platform_wake(int, int) {
   pthread_mutex_lock(&wake_mutex);
   pthread_cond_broadcast(&wake_cond);
   pthread_mutex_unlock(&wake_mutex);
+}
+
+// --- Large tables.
+
+namespace {
+constexpr size_t LARGE_PAGE = 2u << 20;
+
+size_t table_span(size_t bytes) {
+  return bytes >= LARGE_PAGE ? (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1) : bytes;
+}
+}  // namespace
+
+// Anonymous mappings are zero-filled. A large table is mapped with room to
+// spare, trimmed to a large-page boundary at both ends, and marked for large
+// pages (a hint: the kernel may decline it).
+void* platform_table_alloc(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  const size_t span = table_span(bytes);
+  const size_t extra = span >= LARGE_PAGE ? LARGE_PAGE : 0;
+  if (span + extra < span) return nullptr;
+  void* raw =
+      mmap(nullptr, span + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  if (!extra) return raw;
+  const uintptr_t start = (uintptr_t)raw;
+  const uintptr_t aligned = (start + LARGE_PAGE - 1) & ~(uintptr_t)(LARGE_PAGE - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t tail = aligned + span, end = start + span + extra;
+  if (end > tail) munmap((void*)tail, end - tail);
+#if defined(MADV_HUGEPAGE)
+  madvise((void*)aligned, span, MADV_HUGEPAGE);
+#endif
+  return (void*)aligned;
+}
+
+void platform_table_free(void* p, size_t bytes) {
+  if (p) munmap(p, table_span(bytes));
 }
 
 uint32_t now_ms() {

@@ -77,6 +77,19 @@ void platform_wake(int first, int last) {
     if (wake_events[i]) SetEvent(wake_events[i]);
 }
 
+// --- Large tables.
+
+// Committed pages come zero-filled. Large pages would need a privilege that
+// an engine started by a chess interface does not hold: ordinary pages.
+void* platform_table_alloc(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void platform_table_free(void* p, size_t) {
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
+}
+
 // --- Clock and pending input.
 
 // Calendar seconds through local time and back, plus the milliseconds of a

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/prefetch.h"
 #include "eval/search_params.h"
+#include "platform/platform.h"
 
 cHash::~cHash() {}
 
@@ -29,12 +31,11 @@ ST_STORE_LINE tt_store_line;
 }  // namespace
 std::atomic<uint32_t>& tt_stores = tt_store_line.count;
 
-static void* default_allocate(size_t bytes) { return std::calloc(1, bytes); }
-static void default_release(void* p) { std::free(p); }
-void* (*tt_allocate)(size_t) = default_allocate;
-void (*tt_release)(void*) = default_release;
+void* (*tt_allocate)(size_t) = platform_table_alloc;
+void (*tt_release)(void*, size_t) = platform_table_free;
 
-static void* tt_raw;               // what tt_allocate returned, null for the reserve
+static void* tt_raw;  // what tt_allocate returned, null for the reserve
+static size_t tt_raw_bytes;
 static uint32_t tt_requested = 0;  // bucket count of the last request, 0 forces a reallocation
 // New entries stored since the table was last all zero (the counts of the
 // searches since then added up): how much of it the searches have touched.
@@ -54,11 +55,16 @@ static uint32_t buckets_for(uint32_t megabytes) {
   return (uint32_t)n;
 }
 
+static void aim_prefetch() {
+  key_prefetch_set(PREFETCH_TRANSPOSITION, tt_table, tt_bucket_count - 1, 6);
+}
+
 static void release_table() {
-  if (tt_raw) tt_release(tt_raw);
+  if (tt_raw) tt_release(tt_raw, tt_raw_bytes);
   tt_raw = nullptr;
   tt_table = tt_reserve;
   tt_bucket_count = MIN_BUCKETS;
+  aim_prefetch();
 }
 
 // A table of n buckets, or the largest that can be had; every byte is zero.
@@ -67,14 +73,17 @@ static void allocate_table(uint32_t n) {
   release_table();
   tt_written = 0;
   for (uint32_t count = n; count >= MIN_BUCKETS; count /= 2) {
-    void* raw = tt_allocate((size_t)count * sizeof(ST_HASH_BUCKET) + 63);
+    const size_t bytes = (size_t)count * sizeof(ST_HASH_BUCKET) + 63;
+    void* raw = tt_allocate(bytes);
     if (!raw) continue;
     tt_raw = raw;
+    tt_raw_bytes = bytes;
     tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
     tt_bucket_count = count;
     break;
   }
   if (!tt_raw) std::memset(static_cast<void*>(tt_reserve), 0, sizeof tt_reserve);
+  aim_prefetch();
 }
 
 void hash_resize(uint32_t megabytes) {
@@ -92,11 +101,11 @@ void hash_resize(uint32_t megabytes) {
 // The table that a clear replaced is given back on a thread of its own:
 // releasing a gigabyte of pages takes a tenth of a second or more, which the
 // search that is about to start must not wait for.
-static void retire(void* raw) {
+static void retire(void* raw, size_t bytes) {
   try {
-    std::thread(tt_release, raw).detach();
+    std::thread(tt_release, raw, bytes).detach();
   } catch (...) {
-    tt_release(raw);
+    tt_release(raw, bytes);
   }
 }
 
@@ -134,13 +143,17 @@ void zero_in_place(int threads) {
 // Puts fresh zeroed memory of the same size in place of the table; false when
 // it cannot be had.
 bool swap_for_fresh_table() {
-  void* raw = tt_allocate((size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET) + 63);
+  const size_t bytes = (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET) + 63;
+  void* raw = tt_allocate(bytes);
   if (!raw) return false;
   void* old = tt_raw;
+  const size_t old_bytes = tt_raw_bytes;
   tt_raw = raw;
+  tt_raw_bytes = bytes;
   tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
+  aim_prefetch();
   tt_written = 0;
-  retire(old);
+  retire(old, old_bytes);
   return true;
 }
 

@@ -94,6 +94,6 @@ uint32_t fill_estimate(uint32_t buckets, uint32_t stores) {
 uint32_t hash_fill();
 
 // Test seam: the allocator of the table (zeroed memory, or null on failure)
-// and its release.
+// and its release, which is given the size that was asked for.
 extern void* (*tt_allocate)(size_t bytes);
-extern void (*tt_release)(void* p);
+extern void (*tt_release)(void* p, size_t bytes);
