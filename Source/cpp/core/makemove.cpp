@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "core/attacks.h"
+#include "core/bitboard.h"
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position_check.h"
@@ -42,7 +43,13 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
   undo->checker_sq[0] = pos->checker_sq[0];
   undo->checker_sq[1] = pos->checker_sq[1];
   undo->last_move = pos->last_move;
+  for (int c = 0; c < 2; c++) {
+    undo->colour_set[c] = pos->colour_set[c];
+    undo->pawn_set[c] = pos->pawn_set[c];
+  }
   pos->key_history[pos->game_ply] = pos->key;
+  const uint64_t from_bit = square_bit(from), to_bit = square_bit(to);
+  pos->colour_set[side] ^= from_bit | to_bit;
 
   pos->fifty = (captured || move_piece(move) == PAWN) ? 0 : pos->fifty + 1;
   const int mover = b[from];
@@ -53,6 +60,7 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
                  ep_keys[square_64((int)pos->ep_square)];
 
   if (piece_type(mover) == PAWN) {
+    pos->pawn_set[side] ^= promo ? from_bit : from_bit | to_bit;
     pos->pawn_key ^= zkey(mover, from);
     pos->pawn_files_ptr[side][file_of(from)] &= (uint8) ~(1u << rank_of(from));
     if (!promo) {
@@ -67,7 +75,10 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
     chain_unlink(pos, vsq);
     b[vsq] = EMPTY_SQUARE;
     key ^= zkey(victim, vsq);
+    const uint64_t victim_bit = square_bit(vsq);
+    pos->colour_set[xside] ^= victim_bit;
     if (captured == PAWN) {
+      pos->pawn_set[xside] ^= victim_bit;
       pos->pawn_key ^= zkey(victim, vsq);
       pos->pawn_files_ptr[xside][file_of(vsq)] &= (uint8) ~(1u << rank_of(vsq));
     }
@@ -152,6 +163,10 @@ void unmake_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
   pos->checkers = undo->checkers;
   pos->checker_sq[0] = undo->checker_sq[0];
   pos->checker_sq[1] = undo->checker_sq[1];
+  for (int c = 0; c < 2; c++) {
+    pos->colour_set[c] = undo->colour_set[c];
+    pos->pawn_set[c] = undo->pawn_set[c];
+  }
 
   const int from = move_from(move), to = move_to(move);
   const int promo = move_promotion(move), captured = move_captured(move);

@@ -11,6 +11,8 @@ struct ST_UNDO {
   uint32_t checkers;
   uint32_t checker_sq[2];
   uint32_t last_move;
+  uint64_t colour_set[2];
+  uint64_t pawn_set[2];
 };
 
 class cMove {

@@ -26,6 +26,9 @@ struct ST_POSITION {
   uint32_t checker_sq[2];
   uint64_t key;
   uint64_t pawn_key;
+  // The board again as square sets (bit rank * 8 + file), for the evaluation.
+  uint64_t colour_set[2];  // every man of the colour
+  uint64_t pawn_set[2];
   uint64_t key_history[KEY_HISTORY_SIZE];
   uint8 pawn_files[2][16];   // elements 4..11 are files a..h, bit r = pawn on rank r
   uint8* pawn_files_ptr[2];  // &pawn_files[c][4]

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bitboard.h"
 #include "core/keys.h"
 #include "core/pst.h"
 
@@ -62,6 +63,16 @@ const char* position_check(const ST_POSITION* pos) {
     if (t == PAWN) files[c][sq & 15] |= (uint8)(1 << (sq >> 4));
   }
   if (kings[0] != 1 || kings[1] != 1) return "not one king per colour";
+  for (int c = 0; c < 2; c++) {
+    uint64_t men = 0, pawns = 0;
+    for (int sq = 0; sq < 128; sq++) {
+      if (off_board(sq) || pos->board[sq] == EMPTY_SQUARE || piece_colour(pos->board[sq]) != c)
+        continue;
+      men |= square_bit(sq);
+      if (piece_type(pos->board[sq]) == PAWN) pawns |= square_bit(sq);
+    }
+    if (men != pos->colour_set[c] || pawns != pos->pawn_set[c]) return "square sets disagree";
+  }
   if (std::memcmp(count, pos->count, sizeof count) != 0) return "count disagrees";
   if (material[0] != pos->material[0] || material[1] != pos->material[1])
     return "material disagrees";

@@ -59,7 +59,7 @@ inline int square_colour(int sq) { return ((sq & 15) + (sq >> 4)) & 1; }
 
 int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thread,
                           ST_EVAL_STATE* st) {
-  std::memset(st, 0, sizeof *st);
+  std::memset(static_cast<void*>(st), 0, offsetof(ST_EVAL_STATE, attacks));
   const int s = (int)pos->side, x = s ^ 1;
   const int32_t* mat = pos->material;
   st->pos = pos;
@@ -109,7 +109,8 @@ int32_t evaluate_uncached(const ST_POSITION* pos, int32_t info[4], uint32_t thre
   for (int c = 0; c < 2; c++) {
     eval_piece_summary(st, c);
     if (M > ENDGAME_BOUND) {
-      st->king_safety[c] = evaluate_king_safety(pos, c, st->shelter[c], pawns->half_open[c ^ 1]);
+      st->king_safety[c] = king_attack_term(pos, c, st->shelter[c], pawns->half_open[c ^ 1],
+                                            st->attacks[c ^ 1], st->attacks[c]);
       const int kf = pos->king_square(c) & 15, of = pos->king_square(c ^ 1) & 15;
       if (kf <= 3 && of >= 5)
         st->storm[c] = pawns->storm_kingside[c];

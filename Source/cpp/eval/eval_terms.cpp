@@ -4,24 +4,11 @@
 #include <cstdlib>
 
 #include "build_config.h"
+#include "core/bitboard.h"
 #include "core/pst.h"
 #include "core/see.h"
 
 namespace {
-
-// What one target square is worth to a piece of colour c, by the code on it:
-// empty or enemy +1, own pawn -1, other own pieces and off-board 0.
-struct MobilityTarget {
-  int32_t v[2][PIECE_CODE_RANGE];
-  constexpr MobilityTarget() : v() {
-    for (int c = 0; c < 2; c++) {
-      v[c][EMPTY_SQUARE] = 1;
-      for (int t = PAWN; t <= KING; t++) v[c][make_piece(c ^ 1, t)] = 1;
-      v[c][make_piece(c, PAWN)] = -1;
-    }
-  }
-};
-constexpr MobilityTarget mobility_target;
 
 const int32_t knight_mobility[9] = {-10, -4, 2, 8, 14, 18, 22, 24, 25};
 const int32_t bishop_mobility[16] = {-20, -10, 0,  10, 20, 30, 38, 44,
@@ -97,23 +84,11 @@ inline int32_t proximity_at(int d) { return king_pawn_proximity.v[119 + d]; }
 inline int clamp_index(int i, int size) { return i < size ? i : size - 1; }
 inline int square_colour(int sq) { return ((sq & 15) + (sq >> 4)) & 1; }
 
-inline int knight_count(const ST_POSITION* pos, int sq, int code, const int32_t* target) {
-  int n = 0;
-  for (const int32_t* st = step_vectors[code]; *st; st++) n += target[pos->board[sq + *st]];
-  return n < 0 ? 0 : n;
-}
-
-inline int slider_count(const ST_POSITION* pos, int sq, int code, const int32_t* target) {
-  const uint8* board = pos->board;
-  int n = 0;
-  for (const int32_t* st = step_vectors[code]; *st; st++) {
-    int s = sq + *st;
-    while (board[s] == EMPTY_SQUARE) {
-      n++;
-      s += *st;
-    }
-    n += target[board[s]];
-  }
+// What the target squares are worth to a piece: an empty square or an
+// enemy man (king included) +1, an own pawn -1, another own man 0. A
+// negative count is taken as 0.
+inline int mobility_count(uint64_t targets, uint64_t own, uint64_t own_pawns) {
+  const int n = popcount64(targets & ~own) - popcount_sparse(targets & own_pawns);
   return n < 0 ? 0 : n;
 }
 
@@ -242,7 +217,16 @@ void eval_pawn_proximity(ST_EVAL_STATE* st) {
 void eval_pieces(ST_EVAL_STATE* st, int c) {
   const ST_POSITION* pos = st->pos;
   const uint8* board = pos->board;
-  const int32_t* target = mobility_target.v[c];
+  const uint64_t occupied = pos->colour_set[WHITE] | pos->colour_set[BLACK];
+  const uint64_t own = pos->colour_set[c], own_pawns = pos->pawn_set[c];
+  ST_ATTACK_MAP& attacks = st->attacks[c];
+  attacks.clear();
+  attacks.by_men = pawn_attacks(own_pawns, c);
+  auto count = [&](int type, int sq) {
+    const uint64_t set = piece_attack_set(type, square_64(sq), occupied);
+    attacks.add(type, sq, set);
+    return mobility_count(set, own, own_pawns);
+  };
   const int push = pawn_push[c];
   const int own_pawn = make_piece(c, PAWN);
   const uint8* own_files = pos->pawn_files_ptr[c];
@@ -253,7 +237,7 @@ void eval_pieces(ST_EVAL_STATE* st, int c) {
   for (int sq = pos->first_of(knight); sq < 120; sq = pos->next_of(sq)) {
     if (relative_rank[c][sq] == 0) st->undeveloped[c] += 2;
     if ((sq == blocked_a || sq == blocked_b) && board[sq - push] == own_pawn) st->mg_terms[c] -= 45;
-    const int n = knight_count(pos, sq, knight, target);
+    const int n = count(KNIGHT, sq);
     st->mobility_mg[c] += knight_mobility[n];
     st->mobility_eg[c] += knight_mobility[n];
     if (n < 3 && pst[knight][sq] < 10) st->few_moves[c]++;
@@ -268,7 +252,7 @@ void eval_pieces(ST_EVAL_STATE* st, int c) {
   for (int sq = pos->first_of(bishop); sq < 120; sq = pos->next_of(sq)) {
     st->bishop_colours[c] |= square_colour(sq) ? 2 : 1;
     if ((sq == blocked_a || sq == blocked_b) && board[sq - push] == own_pawn) st->mg_terms[c] -= 45;
-    const int n = slider_count(pos, sq, bishop, target);
+    const int n = count(BISHOP, sq);
     st->mobility_mg[c] += bishop_mobility[n];
     st->mobility_eg[c] += bishop_mobility[n];
     if (n < 3) st->few_moves[c]++;
@@ -283,7 +267,7 @@ void eval_pieces(ST_EVAL_STATE* st, int c) {
 
   const int rook = make_piece(c, ROOK);
   for (int sq = pos->first_of(rook); sq < 120; sq = pos->next_of(sq)) {
-    const int n = slider_count(pos, sq, rook, target);
+    const int n = count(ROOK, sq);
     st->mobility_mg[c] += rook_mobility_mg[n];
     st->mobility_eg[c] += rook_mobility_eg[n];
     const bool own_pawn_on_file = own_files[sq & 15] != 0;
@@ -304,7 +288,7 @@ void eval_pieces(ST_EVAL_STATE* st, int c) {
   for (int sq = pos->first_of(queen); sq < 120; sq = pos->next_of(sq)) {
     if (relative_rank[c][sq] >= 6) st->seventh_count[c] += 1;
     if (relative_rank[c][sq] != 0) st->mg_terms[c] -= 8 * st->undeveloped[c];
-    const int n = slider_count(pos, sq, queen, target);
+    const int n = count(QUEEN, sq);
     st->mobility_mg[c] += queen_mobility_mg[n];
     st->mobility_eg[c] += queen_mobility_eg[n];
   }

@@ -2,6 +2,7 @@
 // eval_terms.cpp.
 #pragma once
 #include "core/position.h"
+#include "eval/king_safety.h"
 #include "eval/pawns.h"
 
 struct ST_EVAL_STATE {
@@ -20,6 +21,10 @@ struct ST_EVAL_STATE {
 
   int32_t draw_scale[2];
   int32_t mg, eg;  // the two sums before the blend, tempo included
+
+  // Filled by eval_pieces, read by king safety; left out of the clearing at
+  // the start of an evaluation.
+  ST_ATTACK_MAP attacks[2];
 };
 
 // The evaluation without the cache, leaving every accumulator in *st.

@@ -1,23 +1,21 @@
 #include "eval/king_safety.h"
 
 #include "core/attacks.h"
+#include "core/bitboard.h"
 #include "core/movegen.h"
 
 const int32_t shelter_weight[7] = {0, 16, 12, 6, 10, 12, 12};
-
-uint8 king_zone_mark[2][256];
-uint8 zone_directions[16][256];
 
 namespace {
 
 // The eight neighbours and the three squares two ranks ahead, for white.
 const int zone_offsets[11] = {-17, -16, -15, -1, 1, 15, 16, 17, 31, 32, 33};
 
-struct ST_DIRECTION_STEP {
-  int8_t step;
-  uint8 rest;  // the mask without its lowest bit
-};
-ST_DIRECTION_STEP direction_iterator[16][256];
+// By the king's bit index: its zone (by colour) and the squares the distance
+// table reads as next to it: k +- 1, k +- 16 and k +- 17 (k +- 15 is read as
+// 15 files away).
+uint64_t zone_set[2][64];
+uint64_t next_to_king_set[64];
 
 // shelter_value[c][code]: own pawn 4, own knight 1, own bishop 2.
 struct ShelterValues {
@@ -95,49 +93,28 @@ enum { FLAG_PAWN = 1, FLAG_KNIGHT = 2, FLAG_BISHOP = 4, FLAG_ROOK = 8, FLAG_QUEE
 }  // namespace
 
 void init_king_zone_tables() {
-  for (int c = 0; c < 2; c++) {
-    for (int d = 0; d < 256; d++) king_zone_mark[c][d] = 0;
-    for (int z : zone_offsets) king_zone_mark[c][128 + (c == WHITE ? z : -z)] = 1;
-  }
-
-  int lowest_bit[256] = {0};
-  for (int m = 1; m < 256; m++) {
-    int b = 0;
-    while (!(m >> b & 1)) b++;
-    lowest_bit[m] = b;
-  }
-  for (int code = 1; code <= 13; code++)
-    for (int m = 1; m < 256; m++) {
-      direction_iterator[code][m].step = (int8_t)step_vectors[code][lowest_bit[m]];
-      direction_iterator[code][m].rest = (uint8)(m & (m - 1));
-    }
-
-  // Union over every king square: a bit is set when some king square has a
-  // zone square on that ray, so a scan never misses a ray that can reach it.
-  for (int code = 0; code < 16; code++)
-    for (int d = 0; d < 256; d++) zone_directions[code][d] = 0;
-  for (int k = 0; k < 120; k++) {
-    for (int a = 0; a < 2; a++) {
-      bool zone[128] = {false};
+  for (int k64 = 0; k64 < 64; k64++) {
+    const int k = square_88(k64);
+    next_to_king_set[k64] = 0;
+    for (int c = 0; c < 2; c++) {
+      zone_set[c][k64] = 0;
       for (int z : zone_offsets) {
-        int s = k + (a == BLACK ? z : -z);  // zone of the other colour's king
-        if (s >= 0 && s < 128) zone[s] = true;
-      }
-      for (int q = 0; q < 120; q++) {
-        if (q == k) continue;
-        for (int type = PAWN; type <= QUEEN; type++) {
-          const int code = make_piece(a, type);
-          for (int i = 0; step_vectors[code][i]; i++) {
-            const int step = step_vectors[code][i];
-            for (int t = q + step; t >= 0 && !off_board(t); t += step) {
-              if (zone[t]) zone_directions[code][128 + q - k] |= (uint8)(1 << i);
-              if (!slider_kind[code]) break;
-            }
-          }
-        }
+        const int s = k + (c == WHITE ? z : -z);
+        if (s < 0 || off_board(s)) continue;
+        zone_set[c][k64] |= square_bit(s);
+        if (distance_entry(s - k) == 1) next_to_king_set[k64] |= square_bit(s);
       }
     }
   }
+}
+
+void gather_attacks(const ST_POSITION* pos, int c, ST_ATTACK_MAP* map) {
+  const uint64_t occupied = pos->colour_set[WHITE] | pos->colour_set[BLACK];
+  map->clear();
+  map->by_men = pawn_attacks(pos->pawn_set[c], c);
+  for (int type = KNIGHT; type <= QUEEN; type++)
+    for (int sq = pos->first_of(make_piece(c, type)); sq < 120; sq = pos->next_of(sq))
+      map->add(type, sq, piece_attack_set(type, square_64(sq), occupied));
 }
 
 int32_t shelter_at(const ST_POSITION* pos, int sq, int c) {
@@ -149,50 +126,43 @@ int32_t shelter_at(const ST_POSITION* pos, int sq, int c) {
 }
 
 int32_t evaluate_king_safety(const ST_POSITION* pos, int c, int32_t shelter, uint8 half_open_o) {
+  if (pos->count[c ^ 1][QUEEN] == 0) return 0;
+  ST_ATTACK_MAP attacker, defender;
+  gather_attacks(pos, c ^ 1, &attacker);
+  gather_attacks(pos, c, &defender);
+  return king_attack_term(pos, c, shelter, half_open_o, attacker, defender);
+}
+
+// Each knight, bishop, rook and queen of the attacker that reaches the
+// zone counts once; each of its attacks on a square next to the king counts
+// as a hit, and again when no man of c but the king defends that square.
+int32_t king_attack_term(const ST_POSITION* pos, int c, int32_t shelter, uint8 half_open_o,
+                         const ST_ATTACK_MAP& attacker, const ST_ATTACK_MAP& defender) {
   const int o = c ^ 1;
   if (pos->count[o][QUEEN] == 0) return 0;
-  const int k = pos->king_square(c);
+  const int k = pos->king_square(c), k64 = square_64(k);
   const uint8* board = pos->board;
-  const uint8* zone = &king_zone_mark[c][128];
+  const uint64_t zone = zone_set[c][k64], next_to_king = next_to_king_set[k64];
+  const uint64_t undefended_next = next_to_king & ~defender.by_men;
   int attackers = 0, flags = 0, hits = 0, undefended = 0;
 
-  auto visit = [&](int s, bool& reached) {
-    if (zone[s - k]) reached = true;
-    if (distance_entry(s - k) == 1) {
-      hits++;
-      if (!square_attacked_no_king(pos, s, c)) undefended++;
-    }
-  };
-
-  static const int order[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
   static const int flag_of[7] = {0, FLAG_PAWN, FLAG_KNIGHT, FLAG_BISHOP, FLAG_ROOK, FLAG_QUEEN, 0};
-  for (int type : order) {
-    const int code = make_piece(o, type);
-    const ST_DIRECTION_STEP* iter = direction_iterator[code];
-    for (int q = pos->first_of(code); q < 120; q = pos->next_of(q)) {
-      bool reached = false;
-      for (int m = zone_directions[code][128 + q - k]; m; m = iter[m].rest) {
-        const int step = iter[m].step;
-        if (type == KNIGHT) {
-          if (board[q + step] != OFF_BOARD) visit(q + step, reached);
-          continue;
-        }
-        int s = q + step;
-        while (board[s] == EMPTY_SQUARE) {
-          visit(s, reached);
-          s += step;
-        }
-        if (board[s] != OFF_BOARD) visit(s, reached);
-      }
-      if (reached) {
+  for (int i = 0; i < attacker.count; i++) {
+    const uint64_t set = attacker.piece[i].set;
+    const int type = attacker.piece[i].type;
+    if (set & next_to_king) {
+      hits += popcount_sparse(set & next_to_king);
+      undefended += popcount_sparse(set & undefended_next);
+    }
+    if (set & zone) {
+      attackers++;
+      flags |= flag_of[type];
+    } else if (type == QUEEN || type == ROOK) {
+      const int q = attacker.piece[i].square;
+      const int df = (q & 15) - (k & 15);
+      if ((half_open_o >> (q & 15) & 1) && df >= -1 && df <= 1) {
         attackers++;
         flags |= flag_of[type];
-      } else if ((type == QUEEN || type == ROOK) && (half_open_o >> (q & 15) & 1)) {
-        const int df = (q & 15) - (k & 15);
-        if (df >= -1 && df <= 1) {
-          attackers++;
-          flags |= flag_of[type];
-        }
       }
     }
   }
