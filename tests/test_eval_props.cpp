@@ -168,10 +168,11 @@ TEST_F(EvalTest, TablesFallBackWhenMemoryIsShort) {
   eval_cache_alloc = limited_calloc;
   pawn_table_alloc = limited_calloc;
 
-  // 8 MB asked, 3 MB to be had: the largest power of two that fits, 2 MB.
+  // 16 MB asked, 3 MB to be had: the largest power of two that fits, 2 MB.
+  // (Start-up made an 8 MB cache ready for the default size.)
   alloc_limit = 3u << 20;
   search_params.STATIC_EVAL_CACHE = 1;
-  search_params.STATIC_EVAL_CACHE_SIZE = 8;
+  search_params.STATIC_EVAL_CACHE_SIZE = 16;
   eval_cache_resize();
   EXPECT_EQ(eval_cache_count, 131072u);
   EXPECT_EQ(cached_eval(fen, info), want);
@@ -193,6 +194,17 @@ TEST_F(EvalTest, TablesFallBackWhenMemoryIsShort) {
   EXPECT_EQ(eval_cache_count, 0u);
   alloc_pawn_tables(2);
   EXPECT_GT(pawn_table_entries(0), 0u);
+  EXPECT_EQ(cached_eval(fen, info), want);
+
+  // A cache made ready ahead serves the "go" that asks for its size, with
+  // nothing to be had at that moment.
+  alloc_limit = 1u << 30;
+  eval_cache_prepare(true, 4);
+  alloc_limit = 0;
+  search_params.STATIC_EVAL_CACHE_SIZE = 4;
+  eval_cache_resize();
+  EXPECT_EQ(eval_cache_count, 262144u);
+  EXPECT_EQ(cached_eval(fen, info), want);
   EXPECT_EQ(cached_eval(fen, info), want);
 
   eval_cache_alloc = saved_cache;

@@ -301,6 +301,21 @@ TEST_F(HashTable, FallsBackToTheLargestTableThatCanBeAllocated) {
   tt_allocate = saved_allocate;
   hash_resize(4);
   EXPECT_EQ(tt_bucket_count, 65536u);
+
+  // A table made ready ahead serves the resize that asks for its size, with
+  // nothing to be had at that moment; the table in use is left alone meanwhile.
+  hash_store(&pos, 3, 62, MOVE_NONE, BOUND_EXACT, 0);
+  hash_prepare(8);
+  EXPECT_EQ(tt_bucket_count, 65536u);
+  EXPECT_TRUE(hash_probe(&pos, &hit));
+  allocation_limit = 0;
+  tt_allocate = limited_allocate;
+  testing::internal::CaptureStdout();
+  hash_resize(8);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(tt_bucket_count, 131072u);
+  EXPECT_FALSE(hash_probe(&pos, &hit)) << "the new table starts empty";
 }
 
 TEST_F(HashTable, ClearEmptiesALargeTableWhateverItsUse) {

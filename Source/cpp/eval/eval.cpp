@@ -204,12 +204,66 @@ int32_t evaluate(const ST_POSITION* pos, int32_t* info, uint32_t thread, uint8* 
   return r;
 }
 
+namespace {
+
+// Entries for a size in MB: the largest power of two, at least 65,536,
+// whose 16-byte entries fit.
+uint32_t cache_entries_for(int64_t mb) {
+  if (mb < 1) mb = 1;
+  if (mb > 128) mb = 128;
+  uint64_t n = 2 * (uint64_t)CACHE_MIN_ENTRIES;
+  while (n <= (uint64_t)mb * 65536) n *= 2;
+  return (uint32_t)(n / 2);
+}
+
+size_t bytes_of(uint32_t entries) { return (size_t)entries * sizeof(ST_EVAL_CACHE_ENTRY); }
+
+void release(ST_EVAL_CACHE_ENTRY* cache, uint32_t entries) {
+  platform_table_free(cache, bytes_of(entries));
+}
+
+// A cache made while no search ran, for the size the next "go" asks for.
+ST_EVAL_CACHE_ENTRY* ready_cache = nullptr;
+uint32_t ready_count = 0;
+bool cache_mapped = false;  // every page of the cache in use is mapped in
+
+void drop_ready() {
+  release(ready_cache, ready_count);
+  ready_cache = nullptr;
+  ready_count = 0;
+}
+
+void use_cache(ST_EVAL_CACHE_ENTRY* cache, uint32_t entries) {
+  eval_cache = cache;
+  eval_cache_count = entries;
+  key_prefetch_set(PREFETCH_EVAL_CACHE, eval_cache, entries - 1, 4);
+}
+
+}  // namespace
+
 void eval_cache_free() {
-  platform_table_free(eval_cache, (size_t)eval_cache_count * sizeof(ST_EVAL_CACHE_ENTRY));
+  release(eval_cache, eval_cache_count);
   eval_cache = nullptr;
   eval_cache_count = 0;
   eval_cache_wanted = 0;
   key_prefetch_set(PREFETCH_EVAL_CACHE, nullptr, 0, 0);
+}
+
+void eval_cache_prepare(bool on, int32_t megabytes) {
+  const uint32_t n = cache_entries_for(megabytes);
+  if (!on) return;
+  if (n == eval_cache_wanted) {
+    if (!cache_mapped) platform_table_populate(eval_cache, bytes_of(eval_cache_count));
+    cache_mapped = true;
+    return;
+  }
+  if (n == ready_count) return;
+  drop_ready();
+  if (void* mem = eval_cache_alloc(n, sizeof(ST_EVAL_CACHE_ENTRY))) {
+    platform_table_populate(mem, bytes_of(n));
+    ready_cache = static_cast<ST_EVAL_CACHE_ENTRY*>(mem);
+    ready_count = n;
+  }
 }
 
 void eval_cache_resize() {
@@ -217,22 +271,23 @@ void eval_cache_resize() {
     eval_cache_free();
     return;
   }
-  int64_t mb = search_params.STATIC_EVAL_CACHE_SIZE;
-  if (mb < 1) mb = 1;
-  if (mb > 128) mb = 128;
-  uint64_t n = 2 * (uint64_t)CACHE_MIN_ENTRIES;
-  while (n <= (uint64_t)mb * 65536) n *= 2;
-  n /= 2;
+  const uint32_t n = cache_entries_for(search_params.STATIC_EVAL_CACHE_SIZE);
   if (n == eval_cache_wanted) return;
 
   eval_cache_free();
-  eval_cache_wanted = (uint32_t)n;
+  eval_cache_wanted = n;
+  cache_mapped = ready_cache && ready_count == n;
+  if (cache_mapped) {
+    use_cache(ready_cache, n);
+    ready_cache = nullptr;
+    ready_count = 0;
+    return;
+  }
+  drop_ready();
   // When memory is short, a smaller cache is better than none.
   for (uint64_t entries = n; entries >= CACHE_FALLBACK_MIN; entries /= 2) {
     if (void* mem = eval_cache_alloc(entries, sizeof(ST_EVAL_CACHE_ENTRY))) {
-      eval_cache = static_cast<ST_EVAL_CACHE_ENTRY*>(mem);
-      eval_cache_count = (uint32_t)entries;
-      key_prefetch_set(PREFETCH_EVAL_CACHE, eval_cache, entries - 1, 4);
+      use_cache(static_cast<ST_EVAL_CACHE_ENTRY*>(mem), (uint32_t)entries);
       break;
     }
   }

@@ -38,3 +38,6 @@ extern void* (*eval_cache_alloc)(size_t count, size_t size);
 // taken, down to 1,024 entries, else the cache stays off.
 void eval_cache_resize();
 void eval_cache_free();
+// Makes the cache that eval_cache_resize will ask for with these parameters,
+// while no search runs, and keeps it for that call.
+void eval_cache_prepare(bool on, int32_t megabytes);

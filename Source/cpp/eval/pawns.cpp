@@ -64,17 +64,18 @@ ST_PAWN_ENTRY fallback_tables[MAX_THREADS][FALLBACK_ENTRIES];
 struct PawnSlot {
   ST_PAWN_ENTRY* table;
   uint32_t mask;
-  bool owned;  // table came from the heap
+  bool owned;   // table came from the heap
+  bool mapped;  // its pages are all mapped in
 };
 PawnSlot slots[MAX_THREADS] = {
-    {fallback_tables[0], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[1], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[2], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[3], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[4], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[5], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[6], FALLBACK_ENTRIES - 1, false},
-    {fallback_tables[7], FALLBACK_ENTRIES - 1, false},
+    {fallback_tables[0], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[1], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[2], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[3], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[4], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[5], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[6], FALLBACK_ENTRIES - 1, false, true},
+    {fallback_tables[7], FALLBACK_ENTRIES - 1, false, true},
 };
 
 inline bool holds(const ST_POSITION* pos, int sq, int code) { return pos->board[sq] == code; }
@@ -260,27 +261,55 @@ const ST_PAWN_ENTRY* evaluate_pawns(const ST_POSITION* pos, uint32_t thread) {
   return e;
 }
 
+namespace {
+size_t slot_bytes(int t) { return (size_t)(slots[t].mask + 1) * sizeof(ST_PAWN_ENTRY); }
+
+void free_slot(int t) {
+  if (slots[t].owned) platform_table_free(slots[t].table, slot_bytes(t));
+  slots[t] = {fallback_tables[t], FALLBACK_ENTRIES - 1, false, true};
+}
+}  // namespace
+
 void pawn_tables_free() {
-  for (int t = 0; t < MAX_THREADS; t++) {
-    if (slots[t].owned)
-      platform_table_free(slots[t].table, (size_t)(slots[t].mask + 1) * sizeof(ST_PAWN_ENTRY));
-    slots[t] = {fallback_tables[t], FALLBACK_ENTRIES - 1, false};
+  for (int t = 0; t < MAX_THREADS; t++) free_slot(t);
+}
+
+namespace {
+// Falls back to smaller tables when memory is short; the static table
+// remains when nothing can be had.
+void alloc_slot(int t) {
+  for (uint32_t entries = PAWN_TABLE_ENTRIES; entries > FALLBACK_ENTRIES; entries /= 2) {
+    if (ST_PAWN_ENTRY* table = try_alloc(entries)) {
+      slots[t] = {table, entries - 1, true, false};
+      return;
+    }
   }
 }
+}  // namespace
 
 void alloc_pawn_tables(int n) {
   pawn_tables_free();
   if (n > MAX_THREADS) n = MAX_THREADS;
-  for (int t = 0; t < n; t++) {
-    // Fall back to smaller tables when memory is short; the static table
-    // remains when nothing can be had.
-    for (uint32_t entries = PAWN_TABLE_ENTRIES; entries > FALLBACK_ENTRIES; entries /= 2) {
-      if (ST_PAWN_ENTRY* table = try_alloc(entries)) {
-        slots[t] = {table, entries - 1, true};
-        break;
-      }
+  for (int t = 0; t < n; t++) alloc_slot(t);
+}
+
+void keep_pawn_tables(int n) {
+  if (n > MAX_THREADS) n = MAX_THREADS;
+  for (int t = 0; t < n; t++)
+    if (!slots[t].owned || slots[t].mask + 1 < PAWN_TABLE_ENTRIES) {
+      free_slot(t);
+      alloc_slot(t);
     }
-  }
+}
+
+void prepare_pawn_tables(int n) {
+  keep_pawn_tables(n);
+  if (n > MAX_THREADS) n = MAX_THREADS;
+  for (int t = 0; t < n; t++)
+    if (!slots[t].mapped) {
+      platform_table_populate(slots[t].table, slot_bytes(t));
+      slots[t].mapped = true;
+    }
 }
 
 uint32_t pawn_table_entries(uint32_t thread) { return slots[thread].mask + 1; }

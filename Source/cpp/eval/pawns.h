@@ -26,6 +26,13 @@ constexpr int PAWN_TABLE_ENTRIES = 65536;
 // A thread without a table of its own (never allocated, or the allocation
 // failed) uses a small static table, so evaluation always has one.
 void alloc_pawn_tables(int n);
+// Tables for threads 0..n-1 where a thread has none of full size; every
+// other table stays, contents and all. An entry is a function of its pawn
+// key alone and never goes stale, so a kept table answers as a new one
+// would, and the next search does not wait for new memory.
+void keep_pawn_tables(int n);
+// The same, and every page of those tables mapped in (while no search runs).
+void prepare_pawn_tables(int n);
 // Zero-filled allocation of one table from platform_table_alloc, which also
 // releases it; replaceable so that a failing allocation can be tried out.
 extern void* (*pawn_table_alloc)(size_t count, size_t size);

@@ -85,14 +85,18 @@ inline void spin_unlock(ST_SPINLOCK* lock) { spin_unlock(&lock->word); }
 // --- Large tables.
 
 // Zero-filled memory for a large table (the transposition table, the pawn
-// tables, the evaluation cache), page-aligned, or null when it cannot be had.
-// Where the system offers them, tables of 2 MB and more are backed by large
-// pages: one page-table entry then covers many buckets, so a probe of a big
-// table costs one cache miss instead of a cache miss and a page walk, and
-// the first touch of the table faults a few large pages in, not thousands.
+// tables, the evaluation cache), page-aligned, or null when it cannot be
+// had. Where the system offers them, tables of 2 MB and more are backed by
+// large pages: one page-table entry then covers many buckets, so a probe of
+// a big table costs one cache miss instead of a cache miss and a page walk.
 void* platform_table_alloc(size_t bytes);
 // Releases a table from platform_table_alloc; bytes is the size asked for.
 void platform_table_free(void* p, size_t bytes);
+// Maps every page of a fresh table in now, leaving its contents as they are.
+// The system maps a page in only when it is first touched, and that can
+// cost far more than the search's own work on it: a table made ready before
+// a search starts spares the search the wait.
+void platform_table_populate(void* p, size_t bytes);
 
 // Wall-clock milliseconds modulo 2^32; only differences are meaningful.
 uint32_t now_ms();

@@ -121,6 +121,7 @@ constexpr size_t LARGE_PAGE = 2u << 20;
 size_t table_span(size_t bytes) {
   return bytes >= LARGE_PAGE ? (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1) : bytes;
 }
+
 }  // namespace
 
 // Anonymous mappings are zero-filled. A large table is mapped with room to
@@ -148,6 +149,18 @@ void* platform_table_alloc(size_t bytes) {
 
 void platform_table_free(void* p, size_t bytes) {
   if (p) munmap(p, table_span(bytes));
+}
+
+// The kernel maps the pages in with one call where it can (Linux 5.14 on);
+// otherwise one write per page, which nothing else may be writing yet.
+void platform_table_populate(void* p, size_t bytes) {
+  if (!p) return;
+#if defined(MADV_POPULATE_WRITE)
+  if (madvise(p, table_span(bytes), MADV_POPULATE_WRITE) == 0) return;
+#endif
+  volatile unsigned char* c = static_cast<unsigned char*>(p);
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  for (size_t i = 0; i < bytes; i += page) c[i] = c[i];
 }
 
 uint32_t now_ms() {

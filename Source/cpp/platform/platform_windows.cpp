@@ -90,6 +90,16 @@ void platform_table_free(void* p, size_t) {
   if (p) VirtualFree(p, 0, MEM_RELEASE);
 }
 
+// Committed pages are still mapped in at their first touch: one write per
+// page, which nothing else may be writing yet.
+void platform_table_populate(void* p, size_t bytes) {
+  if (!p) return;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  volatile unsigned char* c = static_cast<unsigned char*>(p);
+  for (size_t i = 0; i < bytes; i += info.dwPageSize) c[i] = c[i];
+}
+
 // --- Clock and pending input.
 
 // Calendar seconds through local time and back, plus the milliseconds of a

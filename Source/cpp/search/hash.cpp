@@ -67,23 +67,65 @@ static void release_table() {
   aim_prefetch();
 }
 
+static size_t bytes_for(uint32_t buckets) { return (size_t)buckets * sizeof(ST_HASH_BUCKET) + 63; }
+
+// A table made while no search ran, for the size the next "go" asks for.
+static void* tt_ready;
+static uint32_t tt_ready_count;
+// Every page of the table in use is mapped in.
+static bool tt_mapped;
+
+static void drop_ready() {
+  if (tt_ready) tt_release(tt_ready, bytes_for(tt_ready_count));
+  tt_ready = nullptr;
+  tt_ready_count = 0;
+}
+
+static void adopt(void* raw, uint32_t count) {
+  tt_raw = raw;
+  tt_raw_bytes = bytes_for(count);
+  tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
+  tt_bucket_count = count;
+  aim_prefetch();
+}
+
 // A table of n buckets, or the largest that can be had; every byte is zero.
+// The one made ready for n serves first.
 static void allocate_table(uint32_t n) {
   // Free first so that the old table's memory is available to the new one.
   release_table();
   tt_written = 0;
+  tt_mapped = tt_ready && tt_ready_count == n;
+  if (tt_mapped) {
+    adopt(tt_ready, n);
+    tt_ready = nullptr;
+    tt_ready_count = 0;
+    return;
+  }
+  drop_ready();
   for (uint32_t count = n; count >= MIN_BUCKETS; count /= 2) {
-    const size_t bytes = (size_t)count * sizeof(ST_HASH_BUCKET) + 63;
-    void* raw = tt_allocate(bytes);
-    if (!raw) continue;
-    tt_raw = raw;
-    tt_raw_bytes = bytes;
-    tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
-    tt_bucket_count = count;
-    break;
+    if (void* raw = tt_allocate(bytes_for(count))) {
+      adopt(raw, count);
+      break;
+    }
   }
   if (!tt_raw) std::memset(static_cast<void*>(tt_reserve), 0, sizeof tt_reserve);
-  aim_prefetch();
+}
+
+void hash_prepare(uint32_t megabytes) {
+  const uint32_t n = buckets_for(megabytes);
+  if (n == tt_requested) {
+    if (tt_raw && !tt_mapped) platform_table_populate(tt_raw, tt_raw_bytes);
+    tt_mapped = true;
+    return;
+  }
+  if (n == tt_ready_count) return;
+  drop_ready();
+  if (void* raw = tt_allocate(bytes_for(n))) {
+    platform_table_populate(raw, bytes_for(n));
+    tt_ready = raw;
+    tt_ready_count = n;
+  }
 }
 
 void hash_resize(uint32_t megabytes) {
@@ -111,6 +153,7 @@ static void retire(void* raw, size_t bytes) {
 
 void hash_free() {
   release_table();
+  drop_ready();
   tt_requested = 0;
 }
 
@@ -142,16 +185,14 @@ void zero_in_place(int threads) {
 
 // Puts fresh zeroed memory of the same size in place of the table; false when
 // it cannot be had.
+// Fresh memory is mapped in as the search meets it, or at the next "isready".
 bool swap_for_fresh_table() {
-  const size_t bytes = (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET) + 63;
-  void* raw = tt_allocate(bytes);
+  void* raw = tt_allocate(bytes_for(tt_bucket_count));
   if (!raw) return false;
   void* old = tt_raw;
   const size_t old_bytes = tt_raw_bytes;
-  tt_raw = raw;
-  tt_raw_bytes = bytes;
-  tt_table = reinterpret_cast<ST_HASH_BUCKET*>(((uintptr_t)raw + 63) & ~(uintptr_t)63);
-  aim_prefetch();
+  adopt(raw, tt_bucket_count);
+  tt_mapped = false;
   tt_written = 0;
   retire(old, old_bytes);
   return true;

@@ -57,6 +57,11 @@ struct ST_HASH_PROBE {
 // the last request keeps the contents. When the memory is not available the
 // largest table that is gets used, reported on one "info string" line.
 void hash_resize(uint32_t megabytes);
+// Makes a table of the size that hash_resize(megabytes) will ask for, while
+// no search runs, and keeps it for that call: the "go" then finds its table
+// allocated and mapped in. Nothing happens when the table in use already
+// has that size.
+void hash_prepare(uint32_t megabytes);
 // Frees the table at shut-down.
 void hash_free();
 // "Clear Hash": empties the table.

@@ -59,8 +59,8 @@ uint32_t parse_uint32(const char* s, bool* digits) {
 }
 
 const ST_OPTION_RESOURCES default_option_resources = {
-    alloc_pawn_tables, init_ctg_book, ctg_close_files,  hash_resize,
-    tablebase_init,    hash_clear,    eval_cache_resize};
+    keep_pawn_tables, init_ctg_book, ctg_close_files,  hash_resize,
+    tablebase_init,   hash_clear,    eval_cache_resize};
 ST_OPTION_RESOURCES option_resources = default_option_resources;
 
 cOptions::cOptions() : count(0), config(nullptr) {
@@ -329,4 +329,11 @@ void apply_options(int side) {
   }
 
   option_resources.eval_cache_resize();
+}
+
+void prepare_resources() {
+  prepare_pawn_tables(resource_number("Max CPUs", 1, MAX_THREADS));
+  hash_prepare((uint32_t)resource_number("Hash", 4, 1024));
+  eval_cache_prepare(boolean("STATIC_EVAL_CACHE"),
+                     resource_number("STATIC_EVAL_CACHE_SIZE", 1, 128));
 }

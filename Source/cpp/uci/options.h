@@ -65,6 +65,11 @@ void register_engine_options();
 // Converts every option for a search with `side` to move and applies the
 // resource options. Runs at every "go" before any helper thread works.
 void apply_options(int side);
+// Makes the tables that the next "go" will ask for by the present option
+// values while no search runs (at "isready", which an interface sends to
+// wait for the engine after setting options and before a game), so that
+// the search does not spend its time on allocating and mapping them in.
+void prepare_resources();
 
 // The resource steps of apply_options, in the order they run. Tests replace
 // them to watch what a "go" does to the resources.

@@ -37,6 +37,7 @@ void uci_command(const char* line) {
     options.print_uci();
     std::fputs("uciok\n", stdout);
   } else if (strnicmp_ascii(line, "isready", 7) == 0) {
+    prepare_resources();
     std::fputs("readyok\n", stdout);
   } else if (strnicmp_ascii(line, "position", 8) == 0) {
     uci_position(argument_text(line, 9));
