@@ -204,13 +204,21 @@ struct tb_index_of {
 
 // Instantiates the index functions of the tables of this build whose full-list
 // ids lie in LO..HI and stores them by this build's id.
+// The ids are walked in chunks: one fold over all 440 would pass the
+// nesting limit some compilers set on fold expressions (256 in clang).
 template <int LO, int HI>
 void tb_store_index_functions(T_TB_INDEX_FN (*fns)[2]) {
-  tb_generic_detail::unroll<TB_TABLE_COUNT>([&](auto i) {
-    constexpr int id = i + 1, full = tb_full_id(id);
-    if constexpr (LO <= full && full <= HI) {
-      fns[id][0] = &tb_index_of<full, 0>::index;
-      fns[id][1] = &tb_index_of<full, 1>::index;
-    }
+  constexpr int chunk = 64;
+  tb_generic_detail::unroll<(TB_TABLE_COUNT + chunk - 1) / chunk>([&](auto c) {
+    tb_generic_detail::unroll<chunk>([&](auto i) {
+      constexpr int id = c * chunk + i + 1;
+      if constexpr (id <= TB_TABLE_COUNT) {
+        constexpr int full = tb_full_id(id);
+        if constexpr (LO <= full && full <= HI) {
+          fns[id][0] = &tb_index_of<full, 0>::index;
+          fns[id][1] = &tb_index_of<full, 1>::index;
+        }
+      }
+    });
   });
 }
