@@ -2,6 +2,7 @@
 // node, legal moves counted at the last ply), and the generators alone.
 #include <benchmark/benchmark.h>
 
+#include "../tests/perft_count.h"
 #include "core/attacks.h"
 #include "core/fen.h"
 #include "core/keys.h"
@@ -27,30 +28,11 @@ ST_POSITION setup(const char* fen) {
   return current_position;
 }
 
-uint64_t perft(ST_POSITION* pos, int depth) {
-  ST_MOVE_ENTRY list[MAX_MOVES];
-  const bool in_check = pos->checkers != 0;
-  ST_MOVE_ENTRY* end = in_check ? generate_evasions(pos, list) : generate_moves(pos, list);
-  uint64_t nodes = 0;
-  for (ST_MOVE_ENTRY* e = list; e < end; e++) {
-    if (!in_check && !is_legal(pos, e->move)) continue;
-    if (depth == 1) {
-      nodes++;
-      continue;
-    }
-    ST_UNDO undo;
-    make_move(pos, e->move, &undo);
-    nodes += perft(pos, depth - 1);
-    unmake_move(pos, e->move, &undo);
-  }
-  return nodes;
-}
-
 void run_perft(benchmark::State& state, const char* fen) {
   ST_POSITION pos = setup(fen);
   const int depth = (int)state.range(0);
   uint64_t nodes = 0;
-  for (auto _ : state) nodes += perft(&pos, depth);
+  for (auto _ : state) nodes += perft_count(&pos, depth);
   state.counters["nps"] = benchmark::Counter((double)nodes, benchmark::Counter::kIsRate);
   state.counters["nodes"] = (double)nodes / (double)state.iterations();
 }

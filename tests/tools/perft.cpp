@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../perft_count.h"
 #include "core/attacks.h"
 #include "core/fen.h"
 #include "core/keys.h"
@@ -166,29 +167,8 @@ void check_node(ST_POSITION* pos) {
 }
 
 uint64_t perft(ST_POSITION* pos, int depth) {
-  if (g_check) check_node(pos);
-  ST_MOVE_ENTRY list[MAX_MOVES];
-  const bool in_check = pos->checkers != 0;
-  ST_MOVE_ENTRY* end = in_check ? generate_evasions(pos, list) : generate_moves(pos, list);
-  if (depth == 1 && !g_check) {
-    if (in_check) return (uint64_t)(end - list);
-    uint64_t n = 0;
-    for (ST_MOVE_ENTRY* e = list; e < end; e++) n += is_legal(pos, e->move);
-    return n;
-  }
-  uint64_t nodes = 0;
-  for (ST_MOVE_ENTRY* e = list; e < end; e++) {
-    if (!in_check && !is_legal(pos, e->move)) continue;
-    if (depth == 1) {
-      nodes++;
-      continue;
-    }
-    ST_UNDO undo;
-    make_move(pos, e->move, &undo);
-    nodes += perft(pos, depth - 1);
-    unmake_move(pos, e->move, &undo);
-  }
-  return nodes;
+  if (!g_check) return perft_count(pos, depth);
+  return perft_count(pos, depth, check_node);
 }
 
 void split(ST_POSITION* pos, int depth) {
