@@ -5,7 +5,12 @@
 # short UCI smoke test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 4)
+# ZEMBA_JOBS, when set, caps the five parallel builds together.
+if [ -n "${ZEMBA_JOBS:-}" ]; then
+  jobs=$((ZEMBA_JOBS / 5 > 1 ? ZEMBA_JOBS / 5 : 1))
+else
+  jobs=$(nproc 2>/dev/null || echo 4)
+fi
 mkdir -p dist
 build_one() {
   local deliv=$1 toolchain=$2

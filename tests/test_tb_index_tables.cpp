@@ -161,6 +161,13 @@ TEST_F(TbIndexTables, SecondInitKeepsTheTables) {
   EXPECT_EQ(kk_offset_1[TB_KK_PAWNS][0], before);
 }
 
+// AddressSanitizer reports the refused allocation on a line of its own first.
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOCATION_REPORT "^(==[0-9]+==WARNING: AddressSanitizer failed to allocate [^\n]*\n)?"
+#else
+#define ALLOCATION_REPORT "^"
+#endif
+
 TEST(TbMalloc, FailureEndsTheProgramWithItsMessage) {
   EXPECT_EXIT(
       {
@@ -168,7 +175,7 @@ TEST(TbMalloc, FailureEndsTheProgramWithItsMessage) {
         tb_malloc(1ull << 62);
       },
       ::testing::ExitedWithCode(1),
-      "^\\*\\*\\* No se pueden reservar 4611686018427387904 bytes de memoria\n$");
+      ALLOCATION_REPORT "\\*\\*\\* No se pueden reservar 4611686018427387904 bytes de memoria\n$");
 }
 
 }  // namespace
