@@ -384,3 +384,41 @@ TEST_F(HashTable, ConcurrentProbesAndStores) {
 }
 
 }  // namespace
+
+// The table keeps a mate's distance from the node: a score that mates k plies
+// below a node at ply q is 30000 - q - k there, and is stored as 30000 - k.
+// Tablebase wins score a mate in n moves 2n below 30000 at the probing ply.
+TEST(HashMateDistance, ShiftsExactlyTheScoresThatEncodeAMate) {
+  for (int q : {1, 5, 20, 62}) {
+    for (int k : {1, 2, 40}) {  // over the board, k plies below the node
+      EXPECT_EQ(30000 - k, score_to_table(30000 - q - k, q)) << q << " " << k;
+      EXPECT_EQ(-(30000 - k), score_to_table(-(30000 - q - k), q)) << q << " " << k;
+    }
+    for (int n : {1, 127, 200, 262}) {  // tablebase: mate in n moves, mated in n
+      EXPECT_EQ(30000 - 2 * n, score_to_table(30000 - 2 * n - q, q)) << q << " " << n;
+      EXPECT_EQ(-30000 + 2 * n, score_to_table(-30000 + 2 * n + q, q)) << q << " " << n;
+    }
+    // Read back at other plies, the mate keeps its distance from the node.
+    for (int r : {2, 9, 40}) {
+      EXPECT_EQ(30000 - 3 - r, score_from_table(30000 - 3, r));
+      EXPECT_EQ(-30000 + 3 + r, score_from_table(-30000 + 3, r));
+      EXPECT_EQ(30000 - 524 - r, score_from_table(30000 - 524, r));
+      EXPECT_EQ(-30000 + 524 + r, score_from_table(-30000 + 524, r));
+    }
+    // Outside the band: the window bounds, large scores below any mate, and
+    // ordinary ones pass unchanged both ways.
+    for (int32_t s : {30001, -30001, 29400, -29400, 29000, -29000, 20000, 256, 0, -1}) {
+      EXPECT_EQ(s, score_to_table(s, q)) << s << " at ply " << q;
+      EXPECT_EQ(s, score_from_table(s, q)) << s << " at ply " << q;
+    }
+  }
+}
+
+TEST_F(HashTable, PrunedNodeBoundReadsBackUnchangedAtAnotherPly) {
+  // A node whose moves were all pruned stores -30001 as an upper bound.
+  ST_POSITION pos = with_key(bucket0_key(0));
+  hash_store(&pos, score_to_table(-INFINITE_SCORE, 12), 124, 0, BOUND_UPPER, 0);
+  ST_HASH_PROBE hit;
+  ASSERT_TRUE(hash_probe(&pos, &hit));
+  for (int ply : {3, 12, 40}) EXPECT_EQ(-INFINITE_SCORE, score_from_table(hit.score, ply));
+}

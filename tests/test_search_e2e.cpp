@@ -352,13 +352,17 @@ TEST(SearchControl, StopIsreadyAndDroppedLines) {
 }
 
 TEST(SearchControl, QuitAndEndOfInputDuringASearch) {
-  // A searching engine, and one that waits for "stop" after its last iteration.
-  for (int k = 0; k < 4; k++) {
+  // A searching engine, one that waits for "stop" after its last iteration,
+  // and one that waits for it after its node limit.
+  const char* sessions[][2] = {{"position startpos", "go infinite"},
+                               {"position fen 7k/8/8/8/8/8/8/K7 w - - 0 1", "go infinite"},
+                               {"position startpos", "go infinite nodes 2000"}};
+  for (int k = 0; k < 6; k++) {
     bool close = k & 1;
     EngineProcess e;
     e.send("setoption name OwnBook value false");
-    e.send(k < 2 ? "position startpos" : "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1");
-    e.send("go infinite");
+    e.send(sessions[k / 2][0]);
+    e.send(sessions[k / 2][1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (close)
       e.close_input();
@@ -401,6 +405,35 @@ TEST(SearchControl, PonderingAnswersOnlyAfterPonderhitOrStop) {
     eng.e.send(c.release);
     lines = eng.e.read_until("bestmove", &ok, 5000);
     EXPECT_TRUE(ok) << c.go << " / " << c.release;
+  }
+}
+
+// An infinite search answers only after "stop" (or "quit"), also when a
+// limit ended its iterations long before; a movetime beyond 2^31 ms is a long
+// search, not none.
+TEST(SearchControl, InfiniteAndHugeMovetimeAnswerOnlyAfterStop) {
+  for (const char* go :
+       {"go infinite depth 2", "go infinite nodes 2000", "go infinite movetime 100",
+        "go movetime 3000000000", "go movetime 4294967295"}) {
+    Engine eng;
+    eng.e.send("position startpos");
+    eng.e.send(go);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    eng.e.send("isready");
+    bool ok = false;
+    Lines lines = eng.e.read_until("readyok", &ok, 5000);
+    EXPECT_TRUE(ok) << go;
+    bool early = false;
+    for (const std::string& l : lines) early = early || starts_with(l, "bestmove");
+    EXPECT_FALSE(early) << go << " answered before \"stop\"";
+    if (early || !ok) continue;
+    eng.e.send("stop");
+    lines = eng.e.read_until("bestmove", &ok, 5000);
+    ASSERT_TRUE(ok) << go;
+    std::vector<std::string> w = words(lines.back());
+    ASSERT_GE(w.size(), 2u);
+    std::vector<std::string> legal = legal_moves(START_FEN);
+    EXPECT_NE(legal.end(), std::find(legal.begin(), legal.end(), w[1])) << go;
   }
 }
 

@@ -77,7 +77,7 @@ constexpr int MATE_SCORE = 30000;
 constexpr int INFINITE_SCORE = 30001;
 // Bounds on the size of a score that count it as a mate, nearest mates last:
 // printed as a mate distance from MATE_PRINT_BOUND on; a mate for the root's
-// stop rule, the table and pruning from MATE_BOUND on; a mate that internal
+// stop rule and for pruning from MATE_BOUND on; a mate that internal
 // deepening returns at once from MATE_SURE_BOUND on.
 constexpr int MATE_PRINT_BOUND = 29700;
 constexpr int MATE_BOUND = 29800;
@@ -85,6 +85,18 @@ constexpr int MATE_SURE_BOUND = 29900;
 
 // Search stack depth in plies.
 constexpr int MAX_PLY = 64;
+
+// The longest mate a six-man table holds, in moves.
+constexpr int LONGEST_TABLE_MATE = 262;
+// Every score that encodes a distance to mate lies between this bound and
+// MATE_SCORE (or their negatives): a mate found over the board within the
+// search stack, or a tablebase win or loss, which scores 2n plies of a mate
+// in n moves below MATE_SCORE at the ply it is probed.
+constexpr int MATE_DISTANCE_BOUND = MATE_SCORE - 2 * LONGEST_TABLE_MATE - MAX_PLY;
+inline constexpr bool is_mate_distance(int32_t score) {
+  return score >= 0 ? score >= MATE_DISTANCE_BOUND && score <= MATE_SCORE
+                    : score <= -MATE_DISTANCE_BOUND && score >= -MATE_SCORE;
+}
 
 // Threads.
 constexpr int MAX_THREADS = 8;

@@ -71,12 +71,16 @@ void hash_new_search();
 bool hash_probe(const ST_POSITION* pos, ST_HASH_PROBE* out);
 // Mate scores count plies from the root, but one position is met at many
 // plies and in later searches: the table keeps their distance from the node
-// itself. The search converts at every store and probe.
+// itself. The search converts at every store and probe; every score that
+// encodes no distance to mate, the window bounds of +-INFINITE_SCORE among
+// them, passes unchanged.
 inline int32_t score_to_table(int32_t score, int ply) {
-  return score >= MATE_BOUND ? score + ply : score <= -MATE_BOUND ? score - ply : score;
+  if (!is_mate_distance(score)) return score;
+  return score > 0 ? score + ply : score - ply;
 }
 inline int32_t score_from_table(int32_t score, int ply) {
-  return score >= MATE_BOUND ? score - ply : score <= -MATE_BOUND ? score + ply : score;
+  if (!is_mate_distance(score)) return score;
+  return score > 0 ? score - ply : score + ply;
 }
 // score and depth keep their low 16 bits; a move of 1 (none) is stored as 0.
 void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE move, uint32_t bound,

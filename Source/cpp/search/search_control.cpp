@@ -42,6 +42,9 @@ int32_t last_report_time;
 namespace {
 // "ponderhit" arrived while a search without a clock pondered on.
 bool ponderhit_received;
+// The search was stopped by its clock, node or movetime limit, not by "stop"
+// or "quit".
+bool stopped_by_limit;
 // A line read while the search waits to answer: as long as a command line.
 constexpr int WAIT_LINE_SIZE = 4096;
 
@@ -140,6 +143,7 @@ void begin_search() {
   root_move_count = 0;
   last_report_time = 0;
   ponderhit_received = false;
+  stopped_by_limit = false;
 }
 
 void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
@@ -163,10 +167,12 @@ void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, ui
   search_root(searchmoves);
 
   // A pondering search that ended by itself still answers only after
-  // "ponderhit" or "stop"; an infinite one only after "stop".
+  // "ponderhit" or "stop"; an infinite one only after "stop", whatever limit
+  // ended its iterations.
   uint32_t state = search_state.load();
+  bool released = state == STATE_STOP && !stopped_by_limit;
   if (!quit_requested &&
-      ((state == STATE_PONDERING && !ponderhit_received) || (infinite && state != STATE_STOP)))
+      ((state == STATE_PONDERING && !ponderhit_received) || (infinite && !released)))
     wait_for_release(false);
 }
 
@@ -209,8 +215,12 @@ void check_time_and_report() {
            (root_research == 0 && elapsed > 6 * budget);
   }
   if (node_limit != 0 && nodes >= node_limit) stop = true;
-  if (movetime_limit != 0 && elapsed >= (int32_t)movetime_limit) stop = true;
-  if (stop) search_state = STATE_STOP;
+  // A movetime of 2^31 ms or more is longer than any elapsed time can read.
+  if (movetime_limit != 0 && (int64_t)elapsed >= (int64_t)movetime_limit) stop = true;
+  if (stop && state != STATE_STOP) {
+    stopped_by_limit = true;
+    search_state = STATE_STOP;
+  }
 }
 
 constexpr uint32_t HELPER_POLL_BATCH = 256;
