@@ -44,6 +44,37 @@ TEST(TbProbe, ScoreOfTableValues) {
   for (const Case& c : cases) EXPECT_EQ(tb_score_from_value(c.value, c.ply), c.score) << c.value;
 }
 
+// Values a damaged 16-bit file can hold give no score: mates longer than any
+// table holds, and the codes beyond "mated at once".
+TEST(TbProbe, ValuesWithoutAScore) {
+  struct Case {
+    int32_t value;
+    bool scored;
+  } cases[] = {
+      {0, true},
+      {32766, true},
+      {32767 - LONGEST_TABLE_MATE, true},
+      {-32766, true},
+      {LONGEST_TABLE_MATE - 32766, true},
+      {32767, false},
+      {1, false},
+      {32766 - LONGEST_TABLE_MATE, false},
+      {-1, false},
+      {-32767, false},
+      {-32768, false},
+      {LONGEST_TABLE_MATE + 1 - 32766, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tb_value_has_score(c.value), c.scored) << c.value;
+    if (c.scored) {
+      for (int ply = 0; ply < MAX_PLY; ply++) {
+        const int score = tb_score_from_value(c.value, ply);
+        EXPECT_TRUE(score == 0 || is_mate_distance(score)) << c.value << " at ply " << ply;
+      }
+    }
+  }
+}
+
 TEST(TbProbe, TablesFilledWithOneByte) {
   // Every kqk position with white to move stores the same byte.
   struct Case {

@@ -73,7 +73,7 @@ bool cNalimov::probe(const ST_POSITION* pos, int ply, int* score) {
   T_TB_INDEX_FN index_fn = tb_desc[id].index_fn[side];
   if (!index_fn) return false;
   const int32_t v = tablebase_value(id, side, index_fn(first, second, TB_NO_EP_SQUARE, invert));
-  if (v == TB_NO_VALUE) return false;
+  if (!tb_value_has_score(v)) return false;
   hits.fetch_add(1, std::memory_order_relaxed);
   *score = tb_score_from_value(v, ply);
   return true;

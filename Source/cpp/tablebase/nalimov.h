@@ -34,6 +34,15 @@ class cNalimov {
 };
 extern cNalimov nalimov;
 
+// True when a table value can be turned into a score: not the "no value"
+// mark, and no mate longer than any table holds (only a damaged 16-bit file
+// stores one, and its score would fall outside the search's bounds).
+inline bool tb_value_has_score(int32_t v) {
+  if (v > 0) return v < 32767 && 32767 - v <= LONGEST_TABLE_MATE;
+  if (v < 0) return v >= -32766 && v + 32766 <= LONGEST_TABLE_MATE;
+  return true;
+}
+
 // The search score of a table value at a ply: a win one point below a mate
 // found over the board at the same ply, a loss exactly as the search scores it.
 inline int tb_score_from_value(int32_t v, int ply) {
