@@ -1,5 +1,5 @@
-// The helper pool: start-up, sleep between searches, spinning during one,
-// shut-down; and the platform locks the threads rely on.
+// The helper pool: start-up, rest until a split hands work, shut-down; and
+// the platform locks the threads rely on.
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@
 namespace {
 
 // Threads of this process other than the caller that the kernel shows as
-// runnable. A helper asleep on its wake object is never runnable; a spinning
+// runnable. A helper resting on its wake object is never runnable; a spinning
 // one always is.
 int runnable_other_threads() {
   long self = syscall(SYS_gettid);
@@ -91,7 +91,7 @@ class ThreadPool : public ::testing::Test {
   bool was_running_ = false;
 };
 
-TEST_F(ThreadPool, StartsSevenHelpersThatSleepUntilASearchWakesThem) {
+TEST_F(ThreadPool, StartsSevenHelpersThatRestUntilASplitWakesThem) {
   for (int k = 1; k < MAX_THREADS; k++) {
     EXPECT_EQ(threads[k].running.load(), 1) << k;
     EXPECT_EQ(threads[k].idle.load(), 1) << k;
@@ -99,21 +99,16 @@ TEST_F(ThreadPool, StartsSevenHelpersThatSleepUntilASearchWakesThem) {
   }
   EXPECT_TRUE(settles_at(0)) << "helpers spin while no search runs";
 
-  // A wake-up with no search running puts them straight back to sleep.
+  // A wake-up with no search running puts them straight back to rest.
   wake_helpers(8);
   EXPECT_TRUE(settles_at(0));
 
-  // During a search only the helpers below the active count spin.
+  // Nor do they spin in a search that has no work for them: a helper spins
+  // only briefly after work, so that it takes no core from searching threads.
   search_state = STATE_SEARCHING;
   wake_helpers(4);
-  EXPECT_TRUE(settles_at(3));
-
-  // Fewer threads at the next search: the others go back to sleep.
-  search_state = STATE_IDLE;
   EXPECT_TRUE(settles_at(0));
-  search_state = STATE_SEARCHING;
-  wake_helpers(2);
-  EXPECT_TRUE(settles_at(1));
+  for (int k = 1; k < 4; k++) EXPECT_EQ(threads[k].idle.load(), 1) << "still available: " << k;
   search_state = STATE_IDLE;
   EXPECT_TRUE(settles_at(0));
 }
@@ -148,10 +143,10 @@ TEST_F(ThreadPool, ActiveCountIsClampedToTheThreadRecords) {
   EXPECT_EQ(search_thread_count(), 1);
 }
 
-TEST_F(ThreadPool, ShutDownEndsSpinningHelpersToo) {
+TEST_F(ThreadPool, ShutDownEndsHelpersThatRestDuringASearch) {
   search_state = STATE_SEARCHING;
   wake_helpers(8);
-  EXPECT_TRUE(settles_at(7));
+  EXPECT_TRUE(settles_at(0));
   // TearDown stops them: every running flag must be clear afterwards.
 }
 

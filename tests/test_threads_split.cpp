@@ -138,6 +138,35 @@ TEST_F(SplitPoints, AStoppedThreadOrOneWithEightSplitPointsSearchesAlone) {
   EXPECT_EQ(best, -30001);
 }
 
+TEST_F(SplitPoints, HelpersRestAfterTheirWorkAndWakeForTheNextSplit) {
+  // Idle helpers spin only briefly, then block: a later split must wake them.
+  auto helper_nodes = [] {
+    uint64_t sum = 0;
+    for (int k = 1; k < kCpus; k++) sum += threads[k].nodes.load();
+    return sum;
+  };
+  auto all_resting = [] {
+    for (int i = 0; i < 2000; i++) {
+      bool all = true;
+      for (int k = 1; k < kCpus; k++) all = all && threads[k].resting.load();
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  for (int round = 0; round < 2; round++) {
+    ASSERT_TRUE(all_resting()) << round;
+    const uint64_t before = helper_nodes();
+    Node n(kMiddlegame);
+    int32_t alpha = -30000, beta = 30000, best = -30001;
+    ASSERT_TRUE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 4 * ONE_PLY, 1,
+                      n.stack[1].move_list, n.end, 0));
+    EXPECT_GT(best, -30000) << round;
+    EXPECT_GT(helper_nodes(), before) << "resting helpers took part in split " << round;
+    EXPECT_TRUE(all_helpers_idle());
+  }
+}
+
 TEST_F(SplitPoints, AFullWindowSplitSearchesEveryRemainingMove) {
   Node n(kMiddlegame);
   int32_t alpha = -30000, beta = 30000, best = -30001;

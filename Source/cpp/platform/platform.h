@@ -39,7 +39,7 @@ void lock_release(ST_LOCK* lock);
 void lock_destroy(ST_LOCK* lock);
 
 // Helper sleep: creates the wake objects of `count` threads (an event per
-// thread on Windows; one mutex and one condition shared by all on POSIX).
+// thread on Windows; on POSIX one mutex and a condition per thread).
 void platform_wake_init(int count);
 void platform_wake_destroy();
 // Sleeps thread `index` for as long as must_sleep(index) holds; the condition

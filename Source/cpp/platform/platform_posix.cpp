@@ -66,9 +66,10 @@ pthread_mutex_t* native(ST_LOCK* lock) { return reinterpret_cast<pthread_mutex_t
 static_assert(sizeof(pthread_mutex_t) <= sizeof(ST_LOCK::storage), "ST_LOCK too small");
 static_assert(alignof(pthread_mutex_t) <= alignof(ST_LOCK), "ST_LOCK misaligned");
 
-// All helpers sleep on one condition guarded by one mutex.
+// The helpers sleep under one mutex, each on a condition of its own, so that
+// one of them can be woken alone.
 pthread_mutex_t wake_mutex;
-pthread_cond_t wake_cond;
+pthread_cond_t wake_cond[THREAD_SLOTS];
 }  // namespace
 
 bool platform_thread_start(int slot, void (*fn)(void*), void* arg) {
@@ -93,23 +94,24 @@ void lock_destroy(ST_LOCK* lock) { pthread_mutex_destroy(native(lock)); }
 
 void platform_wake_init(int) {
   pthread_mutex_init(&wake_mutex, nullptr);
-  pthread_cond_init(&wake_cond, nullptr);
+  for (pthread_cond_t& c : wake_cond) pthread_cond_init(&c, nullptr);
 }
 
 void platform_wake_destroy() {
-  pthread_cond_destroy(&wake_cond);
+  for (pthread_cond_t& c : wake_cond) pthread_cond_destroy(&c);
   pthread_mutex_destroy(&wake_mutex);
 }
 
 void platform_helper_sleep(int index, bool (*must_sleep)(int)) {
   pthread_mutex_lock(&wake_mutex);
-  while (must_sleep(index)) pthread_cond_wait(&wake_cond, &wake_mutex);
+  while (must_sleep(index)) pthread_cond_wait(&wake_cond[index], &wake_mutex);
   pthread_mutex_unlock(&wake_mutex);
 }
 
-void platform_wake(int, int) {
+void platform_wake(int first, int last) {
   pthread_mutex_lock(&wake_mutex);
-  pthread_cond_broadcast(&wake_cond);
+  for (int i = first; i <= last && i < THREAD_SLOTS; i++)
+    if (i >= 0) pthread_cond_broadcast(&wake_cond[i]);
   pthread_mutex_unlock(&wake_mutex);
 }
 

@@ -1,6 +1,8 @@
 #include "search/threads.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/attacks.h"
 #include "core/movegen.h"
@@ -26,9 +28,52 @@ namespace {
 alignas(CACHE_LINE) int helper_index[MAX_THREADS];
 alignas(CACHE_LINE) int helpers_started;
 
-bool must_sleep(int k) {
+// An idle thread first spins, so that a split finds it at once, then yields
+// the processor at every turn; a helper with nothing of its own to wait for
+// then rests, blocked until a split hands it work. Searching threads thus keep
+// the cores when there are fewer cores than threads, and a helper that is
+// needed again soon after its last work still starts at once.
+constexpr auto IDLE_SPIN = std::chrono::microseconds(50);
+constexpr auto IDLE_REST = std::chrono::milliseconds(1);
+
+enum IdlePhase { IDLE_SPINNING, IDLE_YIELDING, IDLE_RESTING };
+
+// How long the thread has been idle, read from the clock once in 64 turns.
+class IdlePeriod {
+ public:
+  IdlePeriod() { restart(); }
+  void restart() {
+    start_ = std::chrono::steady_clock::now();
+    turns_ = 0;
+    phase_ = IDLE_SPINNING;
+  }
+  IdlePhase next() {
+    if ((++turns_ & 63) == 0 && phase_ != IDLE_RESTING) {
+      const auto idle = std::chrono::steady_clock::now() - start_;
+      phase_ = idle < IDLE_SPIN ? IDLE_SPINNING : idle < IDLE_REST ? IDLE_YIELDING : IDLE_RESTING;
+    }
+    return phase_;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  uint32_t turns_;
+  IdlePhase phase_;
+};
+
+// A resting helper wakes for work or to end. Its flag and has_work are
+// written and read in one total order (sequentially consistent), so that a
+// split that sees the helper awake is sure to be seen by the helper's own
+// test here, made after it raised its flag.
+bool must_rest(int k) {
   if (threads_quit.load(std::memory_order_acquire)) return false;
-  return search_state.load(std::memory_order_relaxed) == STATE_IDLE || k >= search_thread_count();
+  return threads[k].has_work.load(std::memory_order_seq_cst) == 0;
+}
+
+void rest(int k) {
+  threads[k].resting.store(1, std::memory_order_seq_cst);
+  platform_helper_sleep(k, must_rest);
+  threads[k].resting.store(0, std::memory_order_relaxed);
 }
 
 // Whether a move failed high at a split point above sp (sp excluded): the
@@ -84,6 +129,7 @@ void helper_entry(void* arg) {
 void idle_loop(int t, ST_SPLIT_POINT* wait_sp) {
   ST_THREAD& self = threads[t];
   bool passed_stop = false;
+  IdlePeriod idle;
   for (;;) {
     if (wait_sp) {
       if (wait_sp->workers.load(std::memory_order_acquire) == 0) return;
@@ -95,23 +141,36 @@ void idle_loop(int t, ST_SPLIT_POINT* wait_sp) {
         lock_release(&wait_sp->lock);
         passed_stop = true;
       }
-    } else {
-      if (threads_quit.load(std::memory_order_acquire)) return;
-      if (must_sleep(t)) {
-        platform_helper_sleep(t, must_sleep);
-        continue;
-      }
+    } else if (threads_quit.load(std::memory_order_acquire)) {
+      return;
     }
     if (self.has_work.load(std::memory_order_acquire)) {
       ST_SPLIT_POINT* sp = self.split_point.load(std::memory_order_relaxed);
       self.has_work.store(0, std::memory_order_relaxed);
       search_split_point(sp, t);
       self.idle.store(1, std::memory_order_release);
-    } else {
-      // The main thread keeps reading input and the clock while its helpers
-      // search below its split point.
-      if (t == 0 && wait_sp) poll_if_due();
-      cpu_pause();
+      idle.restart();
+      continue;
+    }
+    // The main thread keeps reading input and the clock while its helpers
+    // search below its split point.
+    if (t == 0 && wait_sp) poll_if_due();
+    switch (idle.next()) {
+      case IDLE_SPINNING:
+        cpu_pause();
+        break;
+      case IDLE_YIELDING:
+        std::this_thread::yield();
+        break;
+      case IDLE_RESTING:
+        // A master waits for its helpers, who raise no signal when they leave.
+        if (wait_sp) {
+          std::this_thread::yield();
+        } else {
+          rest(t);
+          idle.restart();
+        }
+        break;
     }
   }
 }
@@ -260,9 +319,13 @@ bool split(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t& alpha, int3
     if (k != t) th.stop.store(0, std::memory_order_relaxed);
     th.idle.store(0, std::memory_order_relaxed);
     th.split_point.store(sp, std::memory_order_relaxed);
-    th.has_work.store(1, std::memory_order_release);
+    th.has_work.store(1, std::memory_order_seq_cst);
   }
   lock_release(&split_lock);
+  // Resting participants are woken; a spinning one has seen its work already.
+  for (int k = 0; k < n; k++)
+    if (joins[k] && k != t && threads[k].resting.load(std::memory_order_seq_cst))
+      platform_wake(k, k);
 
   master_idle_loop(t, sp);
 

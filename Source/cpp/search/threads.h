@@ -24,6 +24,7 @@ struct alignas(CACHE_LINE) ST_THREAD {
   std::atomic<uint8> running{0};   // the helper has started and not ended
   std::atomic<uint8> idle{0};      // waits for work and may be given some
   std::atomic<uint8> has_work{0};  // a split point was handed over and not yet taken up
+  std::atomic<uint8> resting{0};   // blocked until a split hands it work
   // Written at every node by this thread alone, on a line of their own.
   alignas(CACHE_LINE) std::atomic<uint64_t> nodes{0};  // nodes of the current search
   uint32_t qnode_count = 0;  // quiescence nodes since the thread last entered qsearch from search
