@@ -1,7 +1,10 @@
 // Many searches of every kind through the protocol at each thread count:
 // every "go" must be answered by exactly one legal "bestmove", in time, and
 // the engine must end with exit code 0, also on "quit" during a search.
+#include <sched.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +190,86 @@ TEST(ThreadMates, SameMoveAndScoreAtOneTwoAndEightThreads) {
       EXPECT_NE(last_score.find("score mate " + std::to_string(m.moves)), std::string::npos)
           << cpus << " threads: " << last_score;
     }
+  }
+}
+
+// Pins the calling thread, and so the engines it starts while pinned, to one
+// of the processors it may use.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    CPU_ZERO(&saved_);
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; c++)
+      if (CPU_ISSET(c, &saved_)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() {
+    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+
+ private:
+  cpu_set_t saved_;
+  bool pinned_ = false;
+};
+
+std::unique_ptr<Session> session_on_one_processor(int cpus) {
+  OneProcessor pin;
+  return std::make_unique<Session>(cpus);
+}
+
+int64_t ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               t0)
+      .count();
+}
+
+// More threads than cores: the idle threads must leave the core to the
+// searching ones, and the clock must hold in a tree small enough to be
+// searched whole between two polls of the input (this one answered after 3 s
+// with two threads, 9 s with eight).
+TEST(ThreadStressOneCore, MovetimeHoldsInASmallTree) {
+  for (int cpus : {2, 8}) {
+    auto s = session_on_one_processor(cpus);
+    for (int i = 0; i < 3; i++) {
+      s->engine().send("position fen 4k3/8/8/8/8/8/3q4/4K3 w - - 0 1");
+      const auto t0 = std::chrono::steady_clock::now();
+      s->engine().send("go movetime 10");
+      bool ok = false;
+      s->engine().read_until("bestmove", &ok, 30000);
+      ASSERT_TRUE(ok);
+      EXPECT_LT(ms_since(t0), 1000) << cpus << " threads, search " << i;
+      s->sync();
+    }
+  }
+}
+
+// A split depth of one ply with eight threads on one core makes the nodes
+// slow; "isready" and "stop" must still be answered at once.
+TEST(ThreadStressOneCore, IsreadyAndStopPromptAtSplitDepthOne) {
+  auto s = session_on_one_processor(8);
+  s->engine().send("setoption name MINIMUM_TREE_SPLIT_DEPTH value 1");
+  for (int i = 0; i < 2; i++) {
+    s->engine().send(std::string("position ") + kPositions[2].position);
+    s->engine().send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto t0 = std::chrono::steady_clock::now();
+    s->engine().send("isready");
+    bool ok = false;
+    s->engine().read_until("readyok", &ok, 30000);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(ms_since(t0), 500) << "readyok, search " << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t0 = std::chrono::steady_clock::now();
+    s->engine().send("stop");
+    s->engine().read_until("bestmove", &ok, 30000);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(ms_since(t0), 500) << "bestmove after stop, search " << i;
   }
 }
 

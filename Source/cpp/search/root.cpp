@@ -210,6 +210,9 @@ void search_root(const T_MOVE* searchmoves) {
         search_hooks.print_pv_info(best_line, i, v);
       }
     }
+    // A small tree runs whole iterations between two polls: its time limits
+    // are tested here too.
+    check_time_and_report(false);
     if (stopping()) return;
     if (best >= MATE_BOUND || best <= -MATE_BOUND) mate_iterations++;
 

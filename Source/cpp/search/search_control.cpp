@@ -45,6 +45,11 @@ bool ponderhit_received;
 // The search was stopped by its clock, node or movetime limit, not by "stop"
 // or "quit".
 bool stopped_by_limit;
+// Thread 0 reads the clock once in this many calls of poll_if_due (its nodes
+// and the turns of its waits), to poll by time as well as by nodes.
+constexpr uint32_t CLOCK_READ_CALLS = 256;
+uint32_t calls_since_clock_read;
+int32_t last_poll_time;
 // A line read while the search waits to answer: as long as a command line.
 constexpr int WAIT_LINE_SIZE = 4096;
 
@@ -144,6 +149,8 @@ void begin_search() {
   last_report_time = 0;
   ponderhit_received = false;
   stopped_by_limit = false;
+  calls_since_clock_read = 0;
+  last_poll_time = 0;
 }
 
 void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
@@ -193,7 +200,7 @@ void on_ponderhit() {
   search_state = stop ? STATE_STOP : STATE_PONDERHIT;
 }
 
-void check_time_and_report() {
+void check_time_and_report(bool node_limit_too) {
   int32_t elapsed = elapsed_ms();
   uint64_t nodes = node_count();
   if (elapsed < 1000) {
@@ -214,7 +221,7 @@ void check_time_and_report() {
     stop = elapsed > max_time || (root_index == 1 && elapsed > budget) ||
            (root_research == 0 && elapsed > 6 * budget);
   }
-  if (node_limit != 0 && nodes >= node_limit) stop = true;
+  if (node_limit_too && node_limit != 0 && nodes >= node_limit) stop = true;
   // A movetime of 2^31 ms or more is longer than any elapsed time can read.
   if (movetime_limit != 0 && (int64_t)elapsed >= (int64_t)movetime_limit) stop = true;
   if (stop && state != STATE_STOP) {
@@ -226,10 +233,19 @@ void check_time_and_report() {
 constexpr uint32_t HELPER_POLL_BATCH = 256;
 
 void poll_if_due() {
-  if ((int32_t)poll_count.load(std::memory_order_relaxed) < (int32_t)poll_interval) return;
+  // Nodes can come very slowly (a split depth of one ply with more threads
+  // than cores), but "stop", "isready" and the clock must be answered at once.
+  const bool by_nodes =
+      (int32_t)poll_count.load(std::memory_order_relaxed) >= (int32_t)poll_interval;
+  if (!by_nodes) {
+    if (++calls_since_clock_read < CLOCK_READ_CALLS) return;
+    calls_since_clock_read = 0;
+    if (elapsed_ms() - last_poll_time < POLL_PERIOD_MS) return;
+  }
   if (search_state.load(std::memory_order_relaxed) != STATE_STOP) search_hooks.poll_input();
-  check_time_and_report();
-  poll_count.store(0, std::memory_order_relaxed);
+  check_time_and_report(by_nodes);
+  if (by_nodes) poll_count.store(0, std::memory_order_relaxed);
+  last_poll_time = elapsed_ms();
 }
 
 void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread) {

@@ -69,11 +69,15 @@ void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, ui
                 const T_MOVE* searchmoves);
 // "ponderhit" read during a search.
 void on_ponderhit();
-// Thread 0 only: the progress line about once a second and the limits.
-void check_time_and_report();
+// Thread 0 only: the progress line about once a second and the limits; the
+// node limit only with `node_limit_too`, so that a search with a node limit
+// stops at the same node however fast the clock runs.
+void check_time_and_report(bool node_limit_too = true);
 // Thread 0: the input poll and the clock test once the shared poll counter has
-// reached the poll interval. Called at its own nodes and while it waits for
+// reached the poll interval, and besides at least every POLL_PERIOD_MS however
+// slowly the nodes come. Called at its own nodes and while it waits for
 // helpers at one of its split points, so that their nodes are timed too.
+constexpr int32_t POLL_PERIOD_MS = 10;
 void poll_if_due();
 // Bookkeeping of every node on entry: counts it, polls on thread 0, resets the
 // node's stack fields.
