@@ -471,6 +471,25 @@ TEST(SearchControl, DepthLimitCountsIterations) {
   }
 }
 
+TEST(SearchControl, LimitsHoldWhileTheRootMovesAreScored) {
+  // Nine queens a side: the quiescence searches that score the root moves
+  // before the first iteration run for minutes. Time and node limits must
+  // still end the search with a legal move (it answered after minutes).
+  const std::string fen = "k7/qqqqqqqq/q7/8/8/Q7/QQQQQQQQ/K7 w - - 0 1";
+  Engine eng;
+  for (const char* go : {"go movetime 50", "go wtime 300 btime 300", "go nodes 1000"}) {
+    auto t0 = Clock::now();
+    bool ok = false;
+    Lines lines = eng.search("fen " + fen, go, &ok, 30000);
+    ASSERT_TRUE(ok) << go;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_LT(ms, 2000) << go;
+    std::vector<std::string> w = words(lines.back());
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_TRUE(replays_legally(fen, {w[1]})) << go << ": " << lines.back();
+  }
+}
+
 TEST(SearchControl, HiddenParametersAtTheirExtremes) {
   // Hidden parameters take any number. At either extreme, and at -1 and -2, every
   // search must end by its depth limit with a legal move and without

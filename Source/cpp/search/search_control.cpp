@@ -214,16 +214,27 @@ void check_time_and_report(bool node_limit_too) {
     last_report_time = elapsed;
   }
   uint32_t state = search_state.load(std::memory_order_relaxed);
-  if (state == STATE_PONDERING || search_iteration < 2) return;
-  bool stop = false;
-  if (!no_clock) {
-    int64_t budget = (int64_t)target_time + extra_time;
-    stop = elapsed > max_time || (root_index == 1 && elapsed > budget) ||
-           (root_research == 0 && elapsed > 6 * budget);
-  }
-  if (node_limit_too && node_limit != 0 && nodes >= node_limit) stop = true;
+  if (state == STATE_PONDERING) return;
   // A movetime of 2^31 ms or more is longer than any elapsed time can read.
-  if (movetime_limit != 0 && (int64_t)elapsed >= (int64_t)movetime_limit) stop = true;
+  const bool movetime_over = movetime_limit != 0 && (int64_t)elapsed >= (int64_t)movetime_limit;
+  bool stop = false;
+  if (search_iteration < 2) {
+    // The limits act from the second iteration on, so that one is always
+    // searched. But scoring the root moves before it can itself run on and
+    // on (quiescence searches in a position crowded with queens): the hard
+    // limits hold there too, the node limit once one poll interval past.
+    stop = (!no_clock && elapsed > max_time) || movetime_over ||
+           (node_limit_too && node_limit != 0 &&
+            nodes >= (uint64_t)node_limit + DEFAULT_POLL_INTERVAL);
+  } else {
+    if (!no_clock) {
+      int64_t budget = (int64_t)target_time + extra_time;
+      stop = elapsed > max_time || (root_index == 1 && elapsed > budget) ||
+             (root_research == 0 && elapsed > 6 * budget);
+    }
+    if (node_limit_too && node_limit != 0 && nodes >= node_limit) stop = true;
+    if (movetime_over) stop = true;
+  }
   if (stop && state != STATE_STOP) {
     stopped_by_limit = true;
     search_state = STATE_STOP;
