@@ -139,7 +139,6 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
   }
   key ^= castle_keys[pos->castle_lost];
   pos->key = key;
-  key_prefetch_lines(key);
 
   pos->game_ply++;
   pos->side = (uint32_t)xside;

@@ -2,6 +2,7 @@
 // evasions in check, and quiet checks on its first ply.
 #include "core/attacks.h"
 #include "core/movegen.h"
+#include "core/prefetch.h"
 #include "core/position_check.h"
 #include "core/see.h"
 #include "eval/eval.h"
@@ -127,6 +128,7 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
     if (delta && move_promotion(m) == 0 && move_gain(pos, m) + ss->static_eval < alpha - margin &&
         !(first && alpha < build::qsearch_alpha_limit && gives_check(pos, m)))
       continue;
+    key_prefetch_move(pos, m);
     if (!is_legal(pos, m)) continue;
     if (!in_check && piece_value[move_piece(m)] > piece_value[move_captured(m)] &&
         see(pos, move_from(m), move_to(m)) < 0)
@@ -145,6 +147,7 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
       if (thread_stopped(thread)) break;
       T_MOVE m = next_move(&cursor, end, n < 4);
       if (!m) break;
+      key_prefetch_move(pos, m);
       if (!is_legal(pos, m) || see(pos, move_from(m), move_to(m)) != 0) continue;
       n++;
       qsearch_child(pos, stack, ply, m, alpha, beta, best, depth, start_ply, thread);

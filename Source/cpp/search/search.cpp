@@ -4,6 +4,7 @@
 #include "core/keys.h"
 #include "core/movegen.h"
 #include "core/position_check.h"
+#include "core/prefetch.h"
 #include "eval/eval.h"
 #include "eval/search_params.h"
 #include "search/child_search.h"
@@ -167,6 +168,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
     uint64_t saved_key = pos->key;
     pos->key_history[pos->game_ply] = pos->key;
     pos->key ^= side_key ^ ep_keys[square_64((int)pos->ep_square)];
+    key_prefetch_lines(pos->key);
     pos->fifty++;
     pos->side = (uint32_t)x;
     pos->xside = (uint32_t)s;
@@ -255,6 +257,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
     T_MOVE m = next_move(&cursor, end, count < 16);
     if (!m) break;
     if (is_legal(pos, m)) {
+      key_prefetch_move(pos, m);
       if (count < MAX_TRIED_MOVES) tried[count] = m;
       count++;
       if (prune && !gives_check(pos, m) &&
