@@ -147,24 +147,22 @@ int32_t king_attack_term(const ST_POSITION* pos, int c, int32_t shelter, uint8 h
   int attackers = 0, flags = 0, hits = 0, undefended = 0;
 
   static const int flag_of[7] = {0, FLAG_PAWN, FLAG_KNIGHT, FLAG_BISHOP, FLAG_ROOK, FLAG_QUEEN, 0};
+  // A queen or rook counts too when it stands on a file next to the king's
+  // or on it, without the attacker's pawns: the files that qualify.
+  const int kf = k & 15;
+  const unsigned near_files = half_open_o & (7u << kf >> 1);
+  // Written without branches on the attacks: which piece reaches the zone
+  // is as good as random to the processor.
   for (int i = 0; i < attacker.count; i++) {
     const uint64_t set = attacker.piece[i].set;
     const int type = attacker.piece[i].type;
-    if (set & next_to_king) {
-      hits += popcount_sparse(set & next_to_king);
-      undefended += popcount_sparse(set & undefended_next);
-    }
-    if (set & zone) {
-      attackers++;
-      flags |= flag_of[type];
-    } else if (type == QUEEN || type == ROOK) {
-      const int q = attacker.piece[i].square;
-      const int df = (q & 15) - (k & 15);
-      if ((half_open_o >> (q & 15) & 1) && df >= -1 && df <= 1) {
-        attackers++;
-        flags |= flag_of[type];
-      }
-    }
+    hits += popcount_sparse(set & next_to_king);
+    undefended += popcount_sparse(set & undefended_next);
+    const bool heavy = type == QUEEN || type == ROOK;
+    const bool counts =
+        (set & zone) != 0 || (heavy && (near_files >> (attacker.piece[i].square & 15) & 1));
+    attackers += counts;
+    flags |= counts ? flag_of[type] : 0;
   }
 
   if (hits >= 1) {

@@ -110,13 +110,14 @@ T_MOVE next_move(ST_MOVE_ENTRY** cursor, ST_MOVE_ENTRY* end, bool select) {
   ST_MOVE_ENTRY* cur = *cursor;
   if (cur == end) return 0;
   if (select) {
+    // The first of the highest scores, found without a branch per entry.
     ST_MOVE_ENTRY* best = nullptr;
     int32_t best_score = SCORE_SELECT_FLOOR;
-    for (ST_MOVE_ENTRY* e = cur; e != end; ++e)
-      if (e->score > best_score) {
-        best_score = e->score;
-        best = e;
-      }
+    for (ST_MOVE_ENTRY* e = cur; e != end; ++e) {
+      const bool higher = e->score > best_score;
+      best_score = higher ? e->score : best_score;
+      best = higher ? e : best;
+    }
     if (!best) return 0;
     if (best != cur) {
       ST_MOVE_ENTRY t = *cur;
