@@ -1,5 +1,6 @@
 // The position record, its piece chains and the static board tables.
 #pragma once
+#include <cstddef>
 #include <cstring>
 
 #include "core/types.h"
@@ -29,9 +30,10 @@ struct ST_POSITION {
   // The board again as square sets (bit rank * 8 + file), for the evaluation.
   uint64_t colour_set[2];  // every man of the colour
   uint64_t pawn_set[2];
-  uint64_t key_history[KEY_HISTORY_SIZE];
   uint8 pawn_files[2][16];   // elements 4..11 are files a..h, bit r = pawn on rank r
   uint8* pawn_files_ptr[2];  // &pawn_files[c][4]
+  // Last, so that a copy for a search can leave out what it will never read.
+  uint64_t key_history[KEY_HISTORY_SIZE];
 
   ST_POSITION() {
     std::memset(this, 0, sizeof *this);
@@ -53,6 +55,17 @@ struct ST_POSITION {
     board = &squares[64];
     pawn_files_ptr[0] = &pawn_files[0][4];
     pawn_files_ptr[1] = &pawn_files[1][4];
+  }
+
+  // The copy a search thread works on: the keys of the positions before the
+  // last irreversible move are left out, since no draw test looks that far
+  // back, now or after any move made from here.
+  void copy_for_search(const ST_POSITION& o) {
+    std::memcpy(static_cast<void*>(this), &o, offsetof(ST_POSITION, key_history));
+    reaim();
+    const uint32_t from = o.game_ply > o.fifty ? o.game_ply - o.fifty : 0;
+    if (o.game_ply > from && o.game_ply <= (uint32_t)KEY_HISTORY_SIZE)
+      std::memcpy(&key_history[from], &o.key_history[from], sizeof(uint64_t) * (o.game_ply - from));
   }
 
   int king_square(int colour) const { return link[list_head(make_piece(colour, KING))][1]; }

@@ -1,10 +1,11 @@
 // The search stack: one entry per ply of a thread's path, root at ply 0.
 #pragma once
+#include <cstddef>
+
 #include "core/types.h"
 
 struct ST_SEARCH_PLY {
   ST_MOVE_ENTRY* move_list;  // this ply's list; it ends where the next entry's list starts
-  T_MOVE pv[MAX_PLY];        // line found at this ply, from index ply upward, ended by 1
   T_MOVE current_move;       // 1 on entering the node, 0 while the null move is searched
   T_MOVE killer1;            // 1 = none
   T_MOVE killer2;
@@ -22,6 +23,9 @@ struct ST_SEARCH_PLY {
   uint8 reduced;      // the move being searched from here is reduced
   uint8 recapture;    // ordering found a winning recapture here
   uint8 eval_flag;
+  // Last: a line is written before it is read, so a split point's copies of
+  // the stack leave the lines out.
+  T_MOVE pv[MAX_PLY];  // line found at this ply, from index ply upward, ended by 1
 };
 static_assert(offsetof(ST_SEARCH_PLY, passed) ==
                   offsetof(ST_SEARCH_PLY, king_safety) + 2 * sizeof(int32_t),

@@ -1,6 +1,7 @@
 #include "search/threads.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -297,10 +298,12 @@ bool split(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t& alpha, int3
         continue;
     }
     joins[k] = true;
-    sp->positions[k] = *pos;
+    sp->positions[k].copy_for_search(*pos);
     ST_SEARCH_PLY* copy = sp->stacks[k];
-    std::memcpy(static_cast<void*>(copy), stack, sizeof(ST_SEARCH_PLY) * (ply + 1));
-    for (int p = 0; p <= ply; p++) copy[p].move_list = nullptr;
+    for (int p = 0; p <= ply; p++) {
+      std::memcpy(static_cast<void*>(&copy[p]), &stack[p], offsetof(ST_SEARCH_PLY, pv));
+      copy[p].move_list = nullptr;
+    }
     // The killers found by the node's earlier children order the moves below.
     copy[ply + 1].killer1 = stack[ply + 1].killer1;
     copy[ply + 1].killer2 = stack[ply + 1].killer2;
