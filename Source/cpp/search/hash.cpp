@@ -21,15 +21,27 @@ static constexpr uint32_t MIN_BUCKETS = 512;
 ST_HASH_BUCKET* tt_table = tt_reserve;
 uint32_t tt_bucket_count = MIN_BUCKETS;
 std::atomic<uint8> tt_age{0};
-// Every search thread bumps the store count: it keeps to a line of its own,
-// away from tt_age and the table pointer that every probe reads.
+// Every search thread counts the new positions it stores, on a line of its
+// own: one count written by all threads at nearly every node would travel
+// from core to core at every store. tt_stores is thread 0's count; together
+// they make the table's.
 namespace {
 struct alignas(CACHE_LINE) ST_STORE_LINE {
   std::atomic<uint32_t> count{0};
 };
-ST_STORE_LINE tt_store_line;
+ST_STORE_LINE tt_store_lines[MAX_THREADS];
+
+void reset_stores() {
+  for (ST_STORE_LINE& l : tt_store_lines) l.count.store(0, std::memory_order_relaxed);
+}
 }  // namespace
-std::atomic<uint32_t>& tt_stores = tt_store_line.count;
+std::atomic<uint32_t>& tt_stores = tt_store_lines[0].count;
+
+uint32_t tt_store_total() {
+  uint32_t n = 0;
+  for (const ST_STORE_LINE& l : tt_store_lines) n += l.count.load(std::memory_order_relaxed);
+  return n;
+}
 
 void* (*tt_allocate)(size_t) = platform_table_alloc;
 void (*tt_release)(void*, size_t) = platform_table_free;
@@ -41,7 +53,7 @@ static uint32_t tt_requested = 0;  // bucket count of the last request, 0 forces
 // searches since then added up): how much of it the searches have touched.
 static uint64_t tt_written = 0;
 
-static void count_stores() { tt_written += tt_stores.load(std::memory_order_relaxed); }
+static void count_stores() { tt_written += tt_store_total(); }
 
 // Buckets for a size in MB: the largest power of two whose buckets fit, at
 // least 512, and small enough that its byte count fits a size_t.
@@ -130,7 +142,7 @@ void hash_prepare(uint32_t megabytes) {
 
 void hash_resize(uint32_t megabytes) {
   count_stores();
-  tt_stores.store(0, std::memory_order_relaxed);
+  reset_stores();
   const uint32_t n = buckets_for(megabytes);
   if (n == tt_requested) return;
   tt_requested = n;
@@ -210,7 +222,7 @@ void hash_clear() {
   // found zero as the search first touches them); one written all over is
   // zeroed in place, shared among the search threads.
   count_stores();
-  tt_stores.store(0, std::memory_order_relaxed);
+  reset_stores();
   const size_t size = (size_t)tt_bucket_count * sizeof(ST_HASH_BUCKET);
   // After s random stores into p pages about p * exp(-s / p) are untouched:
   // from 4 stores a page on, fewer than one in fifty.
@@ -223,7 +235,7 @@ void hash_clear() {
 void hash_new_search() {
   tt_age.store((uint8)(tt_age.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
   count_stores();
-  tt_stores.store(0, std::memory_order_relaxed);
+  reset_stores();
 }
 
 static inline ST_HASH_BUCKET& bucket_of(uint64_t key) {
@@ -249,7 +261,7 @@ bool hash_probe(const ST_POSITION* pos, ST_HASH_PROBE* out) {
 static inline uint32_t entry_age(uint32_t data) { return (data >> HASH_AGE_SHIFT) & 0xff; }
 
 void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE move, uint32_t bound,
-                uint32_t mate_threat) {
+                uint32_t mate_threat, int thread) {
   const uint64_t key = pos->key;
   const uint32_t age = tt_age.load(std::memory_order_relaxed);
   const uint32_t m = move == MOVE_NONE ? 0 : (move & HASH_MOVE_MASK);
@@ -286,10 +298,8 @@ void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE mov
   victim->score.store((int16_t)score, std::memory_order_relaxed);
   victim->depth.store((int16_t)depth, std::memory_order_relaxed);
   victim->key.store(key, std::memory_order_relaxed);
-  tt_stores.store(tt_stores.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  std::atomic<uint32_t>& stores = tt_store_lines[thread].count;
+  stores.store(stores.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-uint32_t hash_fill() {
-  return fill_estimate<build::fill_real>(tt_bucket_count,
-                                         tt_stores.load(std::memory_order_relaxed));
-}
+uint32_t hash_fill() { return fill_estimate<build::fill_real>(tt_bucket_count, tt_store_total()); }

@@ -42,8 +42,10 @@ constexpr int HASH_AGE_SHIFT = 22;
 extern ST_HASH_BUCKET* tt_table;
 extern uint32_t tt_bucket_count;   // a power of two
 extern std::atomic<uint8> tt_age;  // age of the current search
-extern std::atomic<uint32_t>&
-    tt_stores;  // new positions stored since resize, clear or search start
+// New positions stored since resize, clear or search start: thread 0's count
+// (the one a store made without a thread index adds to), and all threads'.
+extern std::atomic<uint32_t>& tt_stores;
+uint32_t tt_store_total();
 
 struct ST_HASH_PROBE {
   T_MOVE move;           // bits 0-16, 0 = none
@@ -83,8 +85,9 @@ inline int32_t score_from_table(int32_t score, int ply) {
   return score > 0 ? score - ply : score + ply;
 }
 // score and depth keep their low 16 bits; a move of 1 (none) is stored as 0.
+// thread is the storing search thread's index.
 void hash_store(const ST_POSITION* pos, int32_t score, int32_t depth, T_MOVE move, uint32_t bound,
-                uint32_t mate_threat);
+                uint32_t mate_threat, int thread = 0);
 // Expected share of the 4 x buckets entries that `stores` random stores
 // reach, in thousandths, truncated; computed in the precision of Real.
 // x87 code keeps intermediate values wider than double: every step goes

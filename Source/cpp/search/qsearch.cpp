@@ -2,8 +2,8 @@
 // evasions in check, and quiet checks on its first ply.
 #include "core/attacks.h"
 #include "core/movegen.h"
-#include "core/prefetch.h"
 #include "core/position_check.h"
+#include "core/prefetch.h"
 #include "core/see.h"
 #include "eval/eval.h"
 #include "eval/search_params.h"
@@ -158,11 +158,11 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
     return 0;
   if (use_table) {
     if (best >= beta)
-      hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_LOWER, 0);
+      hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_LOWER, 0, thread);
     else if (alpha == alpha_in)
-      hash_store(pos, score_to_table(best, ply), 0, 0, BOUND_UPPER, 0);
+      hash_store(pos, score_to_table(best, ply), 0, 0, BOUND_UPPER, 0, thread);
     else
-      hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_EXACT, 0);
+      hash_store(pos, score_to_table(best, ply), 0, ss->pv[ply], BOUND_EXACT, 0, thread);
   }
   return alpha;
 }

@@ -292,7 +292,7 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
 
   if (best >= beta) {
     T_MOVE cut = ss->pv[ply];
-    hash_store(pos, score_to_table(best, ply), depth, cut, BOUND_LOWER, mate_threat);
+    hash_store(pos, score_to_table(best, ply), depth, cut, BOUND_LOWER, mate_threat, thread);
     if (cut > MOVE_NONE && !captures_or_promotes(cut)) {
       relaxed_increment(reduction_entry(pos->board[move_from(cut)], move_to(cut)).cutoffs);
       uint32_t n = count - 1 < MAX_TRIED_MOVES ? count - 1 : MAX_TRIED_MOVES;
@@ -303,9 +303,10 @@ int32_t search(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, i
       }
     }
   } else if (alpha == alpha_in) {
-    hash_store(pos, score_to_table(best, ply), depth, 0, BOUND_UPPER, mate_threat);
+    hash_store(pos, score_to_table(best, ply), depth, 0, BOUND_UPPER, mate_threat, thread);
   } else {
-    hash_store(pos, score_to_table(best, ply), depth, ss->pv[ply], BOUND_EXACT, mate_threat);
+    hash_store(pos, score_to_table(best, ply), depth, ss->pv[ply], BOUND_EXACT, mate_threat,
+               thread);
   }
   return alpha;
 }
