@@ -9,6 +9,7 @@
 #include "core/fen.h"
 #include "core/movegen.h"
 #include "core/position.h"
+#include "test_support.h"
 
 namespace evaltest {
 
@@ -150,23 +151,7 @@ inline std::vector<std::string> random_placement_fens(int count, uint32_t seed) 
         board[r][f] = colour ? (char)(c + 32) : c;
       }
     }
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-      int empty = 0;
-      for (int file = 0; file < 8; file++) {
-        if (!board[rank][file]) {
-          empty++;
-          continue;
-        }
-        if (empty) {
-          fen += (char)('0' + empty);
-          empty = 0;
-        }
-        fen += board[rank][file];
-      }
-      if (empty) fen += (char)('0' + empty);
-      if (rank) fen += '/';
-    }
+    std::string fen = fen_placement(&board[0][0]);
     const bool white_to_move = rng() % 2;
     // The king of the side not to move must not stand in check.
     const char enemy_king = white_to_move ? 'k' : 'K';

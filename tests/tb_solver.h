@@ -42,24 +42,7 @@ inline std::string fen_of(char piece, int stm, int wk, int bk, int ps) {
   board[wk] = 'K';
   board[bk] = 'k';
   board[ps] = (char)(piece - 32);
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      char c = board[rank * 8 + file];
-      if (!c) {
-        empty++;
-        continue;
-      }
-      if (empty) fen += (char)('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += (char)('0' + empty);
-    if (rank) fen += '/';
-  }
-  fen += stm ? " b - - 0 1" : " w - - 0 1";
-  return fen;
+  return fen_placement(board) + (stm ? " b - - 0 1" : " w - - 0 1");
 }
 
 struct Table {

@@ -18,3 +18,23 @@ std::string setup_fen(const std::string& fen, bool* ok) {
   if (ok) *ok = r;
   return out;
 }
+
+std::string fen_placement(const char* board) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const char c = board[rank * 8 + file];
+      if (!c) {
+        empty++;
+        continue;
+      }
+      if (empty) fen += (char)('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty) fen += (char)('0' + empty);
+    if (rank) fen += '/';
+  }
+  return fen;
+}

@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "tb_test_files.h"
 #include "tb_test_men.h"
+#include "test_support.h"
 
 namespace {
 
@@ -46,23 +47,7 @@ std::string fen_of(const char* white, const char* black) {
   for (int c = 0; c < 2; c++)
     for (const char* p = c ? black : white; *p; p += *p == ' ' ? 1 : 3)
       if (*p != ' ') board[square(p + 1)] = c ? (char)tolower(*p) : *p;
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      char c = board[rank * 8 + file];
-      if (!c) {
-        empty++;
-        continue;
-      }
-      if (empty) fen += (char)('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += (char)('0' + empty);
-    if (rank) fen += '/';
-  }
-  return fen + " w - - 0 1";
+  return fen_placement(board) + " w - - 0 1";
 }
 
 // The men after white's move (no capture).
