@@ -11,6 +11,7 @@
 #include "core/fen.h"
 #include "core/movegen.h"
 #include "eval/search_params.h"
+#include "search/hash.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "search/search_control.h"
@@ -65,6 +66,13 @@ class SplitPoints : public ::testing::Test {
     ensure_engine_init();
     cOptions::set_value(options.find("Max CPUs"), std::to_string(kCpus).c_str());
     apply_options(WHITE);
+    // No limit and no input: a poll during a long split must not end the
+    // search (the test's standard input may be at its end, read as "quit").
+    no_clock = 1;
+    movetime_limit = 0;
+    node_limit = 0;
+    saved_hooks_ = search_hooks;
+    search_hooks.poll_input = [] {};
     search_state = STATE_SEARCHING;
     wake_helpers(search_params.Max_CPUs);
     for (auto& t : threads) t.stop = 0;
@@ -73,10 +81,12 @@ class SplitPoints : public ::testing::Test {
     ASSERT_TRUE(all_helpers_idle());
   }
   void TearDown() override {
+    search_hooks = saved_hooks_;
     search_state = STATE_IDLE;
     for (auto& t : threads) t.stop = 0;
     threads[0].split_point = nullptr;
   }
+  ST_SEARCH_HOOKS saved_hooks_{};
   // Bounded wait until every helper is idle with no work pending: none was lost.
   static bool all_helpers_idle() {
     for (int i = 0; i < 2000; i++) {
@@ -154,16 +164,23 @@ TEST_F(SplitPoints, HelpersRestAfterTheirWorkAndWakeForTheNextSplit) {
     }
     return false;
   };
+  // On a busy machine the master can search every move before a woken helper
+  // runs, so a round tries a few splits; helpers that are never woken fail all.
   for (int round = 0; round < 2; round++) {
-    ASSERT_TRUE(all_resting()) << round;
-    const uint64_t before = helper_nodes();
-    Node n(kMiddlegame);
-    int32_t alpha = -30000, beta = 30000, best = -30001;
-    ASSERT_TRUE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 4 * ONE_PLY, 1,
-                      n.stack[1].move_list, n.end, 0));
-    EXPECT_GT(best, -30000) << round;
-    EXPECT_GT(helper_nodes(), before) << "resting helpers took part in split " << round;
-    EXPECT_TRUE(all_helpers_idle());
+    bool helped = false;
+    for (int attempt = 0; attempt < 20 && !helped; attempt++) {
+      hash_clear();  // each attempt searches the whole tree again
+      ASSERT_TRUE(all_resting()) << round;
+      const uint64_t before = helper_nodes();
+      Node n(kMiddlegame);
+      int32_t alpha = -30000, beta = 30000, best = -30001;
+      ASSERT_TRUE(split(&n.pos, n.stack, 1, alpha, beta, true, best, 6 * ONE_PLY, 1,
+                        n.stack[1].move_list, n.end, 0));
+      EXPECT_GT(best, -30000) << round;
+      EXPECT_TRUE(all_helpers_idle());
+      helped = helper_nodes() > before;
+    }
+    EXPECT_TRUE(helped) << "resting helpers took part in no split of round " << round;
   }
 }
 
