@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/attacks.h"
+#include "core/bitboard.h"
 #include "core/position.h"
 #include "tb_test_men.h"
 #include "uci/engine_init.h"
@@ -49,17 +50,27 @@ class TbBoard {
     int s = x88(sq64), code = make_piece(colour, type);
     pos_.board[s] = (uint8)code;
     chain_insert_after_head(&pos_, code, s);
+    flip_sets(code, s);
     if (type == KING) king_[colour] = s;
   }
   void take(int sq64) {
     int s = x88(sq64);
     chain_unlink(&pos_, s);
+    flip_sets(pos_.board[s], s);
     pos_.board[s] = EMPTY_SQUARE;
   }
   // With `side` to move: the other king is not attacked.
   bool other_king_safe(int side) const { return !square_attacked(&pos_, king_[side ^ 1], side); }
 
  private:
+  // The attack tests read the square sets beside the board.
+  void flip_sets(int code, int s) {
+    const uint64_t bit = square_bit(s);
+    pos_.colour_set[piece_colour(code)] ^= bit;
+    pos_.type_set[piece_type(code)] ^= bit;
+    if (piece_type(code) == PAWN) pos_.pawn_set[piece_colour(code)] ^= bit;
+  }
+
   ST_POSITION pos_;
   int king_[2] = {0, 0};
 };

@@ -1,5 +1,6 @@
 #include "core/attacks.h"
 
+#include "core/bitboard.h"
 #include "core/movegen.h"
 
 namespace {
@@ -48,7 +49,34 @@ inline int discovered_attacker(const ST_POSITION* pos, int from, int k, int colo
 
 }  // namespace
 
+namespace {
+
+// Whether a man of `colour` attacks the square sq (on the board) with the
+// given men in the way; the king counts when with_king is set.
+inline bool attacked_through(const ST_POSITION* pos, int sq, int colour, uint64_t occupied,
+                             bool with_king) {
+  const int s = square_64(sq);
+  const uint64_t* types = pos->type_set;
+  const uint64_t them = pos->colour_set[colour];
+  uint64_t near = (pawn_attacks(square_bit(sq), colour ^ 1) & pos->pawn_set[colour]) |
+                  (bitboard_tables.knight[s] & types[KNIGHT] & them);
+  if (with_king) near |= bitboard_tables.king[s] & types[KING] & them;
+  if (near) return true;
+  const uint64_t diagonal = (types[BISHOP] | types[QUEEN]) & them;
+  const uint64_t straight = (types[ROOK] | types[QUEEN]) & them;
+  return (diagonal && (bishop_attacks(occupied, s) & diagonal)) ||
+         (straight && (rook_attacks(occupied, s) & straight));
+}
+
+inline uint64_t occupied_set(const ST_POSITION* pos) {
+  return pos->colour_set[WHITE] | pos->colour_set[BLACK];
+}
+
+}  // namespace
+
 bool square_attacked(const ST_POSITION* pos, int sq, int colour) {
+  if (!off_board(sq)) return attacked_through(pos, sq, colour, occupied_set(pos), true);
+  // Off the board the attack table still answers by the squares' difference.
   const uint8* b = pos->board;
   for (int s = pos->link[list_head(make_piece(colour, KING))][1]; s != PIECE_LIST_END;
        s = pos->link[s][1]) {
@@ -58,7 +86,12 @@ bool square_attacked(const ST_POSITION* pos, int sq, int colour) {
   return false;
 }
 
+bool square_attacked_past(const ST_POSITION* pos, int sq, int colour, int lifted) {
+  return attacked_through(pos, sq, colour, occupied_set(pos) & ~square_bit(lifted), true);
+}
+
 bool square_attacked_no_king(const ST_POSITION* pos, int sq, int colour) {
+  if (!off_board(sq)) return attacked_through(pos, sq, colour, occupied_set(pos), false);
   const uint8* b = pos->board;
   const int pawn = make_piece(colour, PAWN);
   for (const int32_t* st = step_vectors[pawn]; *st; st++)

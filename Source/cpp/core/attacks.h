@@ -10,6 +10,8 @@ bool move_leaves_king_safe(ST_POSITION* pos, T_MOVE move);
 // Whether the move, not yet made, gives check.
 bool gives_check(const ST_POSITION* pos, T_MOVE move);
 bool square_attacked(const ST_POSITION* pos, int sq, int colour);
+// The same with the man on `lifted` taken off the board (sq on the board).
+bool square_attacked_past(const ST_POSITION* pos, int sq, int colour, int lifted);
 bool square_attacked_no_king(const ST_POSITION* pos, int sq, int colour);
 // Whether the move just made (the position's last move) gives check.
 bool last_move_gives_check(const ST_POSITION* pos, T_MOVE last);

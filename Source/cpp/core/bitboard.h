@@ -4,6 +4,9 @@
 // every ray square by square.
 #pragma once
 #include <cstdint>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 
 #include "core/types.h"
 
@@ -30,6 +33,17 @@ inline int popcount_sparse(uint64_t x) {
   int n = 0;
   for (; x; x &= x - 1) n++;
   return n;
+}
+
+// The index of the lowest bit of a non-empty set.
+inline int lowest_bit(uint64_t x) {
+#if defined(_MSC_VER)
+  unsigned long i;
+  _BitScanForward64(&i, x);
+  return (int)i;
+#else
+  return __builtin_ctzll(x);
+#endif
 }
 
 inline uint64_t byte_swap64(uint64_t x) {

@@ -50,6 +50,8 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
   pos->key_history[pos->game_ply] = pos->key;
   const uint64_t from_bit = square_bit(from), to_bit = square_bit(to);
   pos->colour_set[side] ^= from_bit | to_bit;
+  pos->type_set[move_piece(move)] ^= from_bit;
+  pos->type_set[promo ? promo : move_piece(move)] ^= to_bit;
 
   pos->fifty = (captured || move_piece(move) == PAWN) ? 0 : pos->fifty + 1;
   const int mover = b[from];
@@ -77,6 +79,7 @@ void make_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
     key ^= zkey(victim, vsq);
     const uint64_t victim_bit = square_bit(vsq);
     pos->colour_set[xside] ^= victim_bit;
+    pos->type_set[captured] ^= victim_bit;
     if (captured == PAWN) {
       pos->pawn_set[xside] ^= victim_bit;
       pos->pawn_key ^= zkey(victim, vsq);
@@ -172,6 +175,11 @@ void unmake_move(ST_POSITION* pos, T_MOVE move, ST_UNDO* undo) {
   const bool castle = move_is_castle(move);
   const int mover = make_piece(side, move_piece(move));
   uint8* b = pos->board;
+
+  const uint64_t from_bit = square_bit(from), to_bit = square_bit(to);
+  pos->type_set[move_piece(move)] ^= from_bit;
+  pos->type_set[promo ? promo : move_piece(move)] ^= to_bit;
+  if (captured) pos->type_set[captured] ^= square_bit(move_is_ep(move) ? to - pawn_push[side] : to);
 
   if (promo) {
     const int promoted = make_piece(side, promo);

@@ -217,16 +217,13 @@ ST_MOVE_ENTRY* generate_evasions(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
   const int k = pos->king_square(side);
 
   // King steps, with the king lifted so that a slider's line through it shows.
-  const uint8 king = b[k];
-  b[k] = EMPTY_SQUARE;
   for (const int* st = kKingSteps; *st; st++) {
     const int t = k + *st;
     const int v = b[t];
     if (v != EMPTY_SQUARE && !is_enemy(v, xside)) continue;
-    if (square_attacked(pos, t, xside)) continue;
+    if (square_attacked_past(pos, t, xside, k)) continue;
     list = put(list, make_move_word(k, t, KING, v == EMPTY_SQUARE ? 0 : piece_type(v)));
   }
-  b[k] = king;
   if (pos->checkers != 1) return list;
 
   const int cs = (int)pos->checker_sq[0];

@@ -53,12 +53,14 @@ void build_piece_lists(ST_POSITION* pos) {
     pos->link[list_head(make_piece(c, PAWN))][1] = PIECE_LIST_END;
   }
   pos->colour_set[0] = pos->colour_set[1] = pos->pawn_set[0] = pos->pawn_set[1] = 0;
+  for (uint64_t& set : pos->type_set) set = 0;
   for (int sq = 0; sq < 120; sq++) {
     int code = pos->board[sq];
     if (code == EMPTY_SQUARE || code == OFF_BOARD) continue;
     chain_insert_after_head(pos, code, sq);
     pos->colour_set[piece_colour(code)] |= square_bit(sq);
     if (piece_type(code) == PAWN) pos->pawn_set[piece_colour(code)] |= square_bit(sq);
+    pos->type_set[piece_type(code)] |= square_bit(sq);
   }
 }
 

@@ -73,6 +73,13 @@ const char* position_check(const ST_POSITION* pos) {
     }
     if (men != pos->colour_set[c] || pawns != pos->pawn_set[c]) return "square sets disagree";
   }
+  for (int t = 0; t < 8; t++) {
+    uint64_t men = 0;
+    for (int sq = 0; sq < 128; sq++)
+      if (!off_board(sq) && pos->board[sq] != EMPTY_SQUARE && piece_type(pos->board[sq]) == t)
+        men |= square_bit(sq);
+    if (men != pos->type_set[t]) return "type sets disagree";
+  }
   if (std::memcmp(count, pos->count, sizeof count) != 0) return "count disagrees";
   if (material[0] != pos->material[0] || material[1] != pos->material[1])
     return "material disagrees";

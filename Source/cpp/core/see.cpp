@@ -1,6 +1,7 @@
 #include "core/see.h"
 
 #include "core/attacks.h"
+#include "core/bitboard.h"
 #include "core/movegen.h"
 
 namespace {
@@ -29,12 +30,15 @@ inline void add_xray(const ST_POSITION* pos, int sq, int to, AttackerList* lists
   if (attack_kind_bit[code] & attack_entry(s - to).kind) lists[piece_colour(code)].add(s);
 }
 
-inline void add_type(const ST_POSITION* pos, int code, int from, int to, AttackerList* list) {
-  const bool slider = slider_kind[code] != 0;
-  for (int s = pos->first_of(code); s < 120; s = pos->next_of(s)) {
-    if (s == from || !(attack_kind_bit[code] & attack_entry(s - to).kind)) continue;
-    if (!slider || walk_toward(pos, s, to) == to) list->add(s);
+// The men of one colour and type in `set` join the list in the order of
+// their piece chain, the order in which the exchange takes equal men.
+inline void add_type(const ST_POSITION* pos, int code, uint64_t set, AttackerList* list) {
+  if (!(set & (set - 1))) {
+    list->add(square_88(lowest_bit(set)));
+    return;
   }
+  for (int s = pos->first_of(code); s < 120; s = pos->next_of(s))
+    if (set & square_bit(s)) list->add(s);
 }
 
 }  // namespace
@@ -48,9 +52,25 @@ int32_t see(const ST_POSITION* pos, int32_t from, int32_t to) {
   if (b[to - 15] == W_PAWN && to - 15 != from) lists[WHITE].add(to - 15);
   if (b[to + 17] == B_PAWN && to + 17 != from) lists[BLACK].add(to + 17);
   if (b[to + 15] == B_PAWN && to + 15 != from) lists[BLACK].add(to + 15);
+
+  // The pieces that reach `to` with the board as it stands, the mover left out.
+  const int t = square_64(to);
+  const uint64_t occupied = pos->colour_set[WHITE] | pos->colour_set[BLACK];
+  const uint64_t* types = pos->type_set;
+  const uint64_t diagonal = bishop_attacks(occupied, t), straight = rook_attacks(occupied, t);
+  const uint64_t by_type[7] = {0,
+                               0,
+                               bitboard_tables.knight[t] & types[KNIGHT],
+                               diagonal & types[BISHOP],
+                               straight & types[ROOK],
+                               (diagonal | straight) & types[QUEEN],
+                               bitboard_tables.king[t] & types[KING]};
+  const uint64_t others = ~square_bit(from);
   for (int type = KNIGHT; type <= KING; type++) {
-    add_type(pos, make_piece(WHITE, type), from, to, &lists[WHITE]);
-    add_type(pos, make_piece(BLACK, type), from, to, &lists[BLACK]);
+    for (int c = 0; c < 2; c++) {
+      const uint64_t set = by_type[type] & pos->colour_set[c] & others;
+      if (set) add_type(pos, make_piece(c, type), set, &lists[c]);
+    }
   }
 
   int32_t gains[2 * ATTACKER_ROOM + 2];
