@@ -46,6 +46,17 @@ inline int lowest_bit(uint64_t x) {
 #endif
 }
 
+// The index of the highest bit of a non-empty set.
+inline int highest_bit(uint64_t x) {
+#if defined(_MSC_VER)
+  unsigned long i;
+  _BitScanReverse64(&i, x);
+  return (int)i;
+#else
+  return 63 - __builtin_clzll(x);
+#endif
+}
+
 inline uint64_t byte_swap64(uint64_t x) {
 #if defined(_MSC_VER)
   return _byteswap_uint64(x);

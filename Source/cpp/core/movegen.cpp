@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/attacks.h"
+#include "core/bitboard.h"
 #include "core/movegen.h"
 
 namespace {
@@ -149,35 +150,57 @@ ST_MOVE_ENTRY* generate_moves(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
 
 namespace {
 
-ST_MOVE_ENTRY* capture_leaper(const ST_POSITION* pos, int code, int type, const int* steps,
-                              int xside, ST_MOVE_ENTRY* list) {
-  const uint8* b = pos->board;
-  for (int sq = pos->first_of(code); sq < 120; sq = pos->next_of(sq)) {
-    for (const int* st = steps; *st; st++) {
-      const int t = sq + *st;
-      if (is_enemy(b[t], xside)) list = put(list, make_move_word(sq, t, type, piece_type(b[t])));
-    }
+// Captures from the square sets, in the order of the steps of the board
+// walk: a knight's and a king's steps and the rook's lines run from the
+// highest target square down, so their targets come highest bit first; the
+// bishop's four lines are taken one by one.
+inline ST_MOVE_ENTRY* put_captures_down(const ST_POSITION* pos, int from, int type,
+                                        uint64_t targets, ST_MOVE_ENTRY* list) {
+  for (; targets; targets &= ~(1ull << highest_bit(targets))) {
+    const int t = square_88(highest_bit(targets));
+    list = put(list, make_move_word(from, t, type, piece_type(pos->board[t])));
   }
   return list;
 }
 
-ST_MOVE_ENTRY* capture_slider(const ST_POSITION* pos, int code, int type, const int* steps,
-                              int xside, ST_MOVE_ENTRY* list) {
-  const uint8* b = pos->board;
+inline ST_MOVE_ENTRY* put_capture(const ST_POSITION* pos, int from, int type, uint64_t target,
+                                  ST_MOVE_ENTRY* list) {
+  if (!target) return list;
+  const int t = square_88(lowest_bit(target));
+  return put(list, make_move_word(from, t, type, piece_type(pos->board[t])));
+}
+
+ST_MOVE_ENTRY* capture_leaper(const ST_POSITION* pos, int code, const uint64_t* steps,
+                              uint64_t enemy, ST_MOVE_ENTRY* list) {
+  for (int sq = pos->first_of(code); sq < 120; sq = pos->next_of(sq))
+    list = put_captures_down(pos, sq, piece_type(code), steps[square_64(sq)] & enemy, list);
+  return list;
+}
+
+// Per line of a bishop's: north-east, north-west, south-east, south-west.
+inline ST_MOVE_ENTRY* diagonal_captures(const ST_POSITION* pos, int sq, int type, uint64_t occupied,
+                                        uint64_t enemy, ST_MOVE_ENTRY* list) {
+  const int s = square_64(sq);
+  const uint64_t above = ~0ull << s << 1, below = (1ull << s) - 1;
+  const uint64_t d = line_attacks(occupied, bitboard_tables.diagonal[s], 1ull << s) & enemy;
+  const uint64_t a = line_attacks(occupied, bitboard_tables.anti_diagonal[s], 1ull << s) & enemy;
+  list = put_capture(pos, sq, type, d & above, list);
+  list = put_capture(pos, sq, type, a & above, list);
+  list = put_capture(pos, sq, type, a & below, list);
+  return put_capture(pos, sq, type, d & below, list);
+}
+
+ST_MOVE_ENTRY* capture_slider(const ST_POSITION* pos, int code, uint64_t occupied, uint64_t enemy,
+                              ST_MOVE_ENTRY* list) {
+  const int type = piece_type(code);
   for (int sq = pos->first_of(code); sq < 120; sq = pos->next_of(sq)) {
-    for (const int* st = steps; *st; st++) {
-      int t = sq + *st;
-      while (b[t] == EMPTY_SQUARE) t += *st;
-      if (is_enemy(b[t], xside)) list = put(list, make_move_word(sq, t, type, piece_type(b[t])));
-    }
+    if (type != ROOK) list = diagonal_captures(pos, sq, type, occupied, enemy, list);
+    if (type != BISHOP)
+      list = put_captures_down(pos, sq, type, rook_attacks(occupied, square_64(sq)) & enemy, list);
   }
   return list;
 }
 
-const int kKnightSteps[] = {33, 31, 18, 14, -14, -18, -31, -33, 0};
-const int kBishopSteps[] = {17, 15, -15, -17, 0};
-const int kRookSteps[] = {16, 1, -1, -16, 0};
-const int kQueenCaptureSteps[] = {17, 15, -15, -17, 16, 1, -1, -16, 0};
 const int kKingSteps[] = {17, 16, 15, 1, -1, -15, -16, -17, 0};
 
 }  // namespace
@@ -203,11 +226,13 @@ ST_MOVE_ENTRY* generate_captures(ST_POSITION* pos, ST_MOVE_ENTRY* list) {
         list = put(list, make_move_word(sq, right, PAWN, piece_type(b[right])));
     }
   }
-  list = capture_leaper(pos, make_piece(side, KNIGHT), KNIGHT, kKnightSteps, xside, list);
-  list = capture_slider(pos, make_piece(side, BISHOP), BISHOP, kBishopSteps, xside, list);
-  list = capture_slider(pos, make_piece(side, ROOK), ROOK, kRookSteps, xside, list);
-  list = capture_slider(pos, make_piece(side, QUEEN), QUEEN, kQueenCaptureSteps, xside, list);
-  list = capture_leaper(pos, make_piece(side, KING), KING, kKingSteps, xside, list);
+  const uint64_t enemy = pos->colour_set[xside];
+  const uint64_t occupied = enemy | pos->colour_set[side];
+  list = capture_leaper(pos, make_piece(side, KNIGHT), bitboard_tables.knight, enemy, list);
+  list = capture_slider(pos, make_piece(side, BISHOP), occupied, enemy, list);
+  list = capture_slider(pos, make_piece(side, ROOK), occupied, enemy, list);
+  list = capture_slider(pos, make_piece(side, QUEEN), occupied, enemy, list);
+  list = capture_leaper(pos, make_piece(side, KING), bitboard_tables.king, enemy, list);
   return en_passant_moves(pos, list);
 }
 

@@ -30,7 +30,7 @@ struct ST_POSITION {
   // The board again as square sets (bit rank * 8 + file), for the evaluation.
   uint64_t colour_set[2];  // every man of the colour
   uint64_t pawn_set[2];
-  uint64_t type_set[8];  // by piece type, both colours
+  uint64_t type_set[8];      // by piece type, both colours
   uint8 pawn_files[2][16];   // elements 4..11 are files a..h, bit r = pawn on rank r
   uint8* pawn_files_ptr[2];  // &pawn_files[c][4]
   // Last, so that a copy for a search can leave out what it will never read.

@@ -65,11 +65,16 @@ int32_t see(const ST_POSITION* pos, int32_t from, int32_t to) {
                                straight & types[ROOK],
                                (diagonal | straight) & types[QUEEN],
                                bitboard_tables.king[t] & types[KING]};
-  const uint64_t others = ~square_bit(from);
-  for (int type = KNIGHT; type <= KING; type++) {
-    for (int c = 0; c < 2; c++) {
-      const uint64_t set = by_type[type] & pos->colour_set[c] & others;
-      if (set) add_type(pos, make_piece(c, type), set, &lists[c]);
+  const uint64_t reach =
+      (by_type[KNIGHT] | by_type[BISHOP] | by_type[ROOK] | by_type[QUEEN] | by_type[KING]) &
+      ~square_bit(from);
+  for (int c = 0; c < 2; c++) {
+    uint64_t mine = reach & pos->colour_set[c];
+    for (int type = KNIGHT; mine; type++) {
+      const uint64_t set = by_type[type] & mine;
+      if (!set) continue;
+      add_type(pos, make_piece(c, type), set, &lists[c]);
+      mine &= ~set;
     }
   }
 
