@@ -88,6 +88,12 @@ TEST_F(MoveGen, GoldenOrders) {
       // Captures: pawns, knights, bishops, rooks, queens, king, then en passant.
       {"4k3/8/8/2pPp3/1q1r1n2/2P1B3/3Q4/7K w - c6 0 1", generate_captures, 0,
        "c3b4 c3d4 e3f4 e3d4 d2d4 d5c6"},
+      // Each piece's captures in its step order: a knight's from the highest
+      // target down; a queen's diagonals north-east, north-west, south-east,
+      // south-west (a7 lies above e5, c3 above g1), then its straight lines.
+      {"4k3/8/5p2/2p5/4N3/6p1/3p4/4K3 w - - 0 1", generate_captures, 0, "e4f6 e4c5 e4g3 e4d2 e1d2"},
+      {"3r4/n7/7k/4p3/p2Q3b/2p5/7K/3b2r1 w - - 0 1", generate_captures, 0,
+       "d4e5 d4a7 d4g1 d4c3 d4d8 d4h4 d4a4 d4d1 h2g1"},
       // Castling last, short before long.
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", generate_moves, KING,
        "e1f2 e1e2 e1d2 e1f1 e1d1 e1g1 e1c1"},
