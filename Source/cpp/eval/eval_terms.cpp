@@ -205,13 +205,19 @@ int32_t rook_outpost(const ST_POSITION* pos, int sq, int c) {
 
 void eval_pawn_proximity(ST_EVAL_STATE* st) {
   const ST_POSITION* pos = st->pos;
-  for (int c = 0; c < 2; c++) {
-    const int k = pos->king_square(c);
-    int32_t sum = 0;
-    for (int p = pos->first_of(W_PAWN); p < 120; p = pos->next_of(p)) sum += proximity_at(k - p);
-    for (int p = pos->first_of(B_PAWN); p < 120; p = pos->next_of(p)) sum += proximity_at(p - k);
-    st->proximity[c] = sum / 2;
+  const int kw = pos->king_square(WHITE), kb = pos->king_square(BLACK);
+  // Both kings in one walk over each colour's pawns.
+  int32_t sum_w = 0, sum_b = 0;
+  for (int p = pos->first_of(W_PAWN); p < 120; p = pos->next_of(p)) {
+    sum_w += proximity_at(kw - p);
+    sum_b += proximity_at(kb - p);
   }
+  for (int p = pos->first_of(B_PAWN); p < 120; p = pos->next_of(p)) {
+    sum_w += proximity_at(p - kw);
+    sum_b += proximity_at(p - kb);
+  }
+  st->proximity[WHITE] = sum_w / 2;
+  st->proximity[BLACK] = sum_b / 2;
 }
 
 void eval_pieces(ST_EVAL_STATE* st, int c) {
