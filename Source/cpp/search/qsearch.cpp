@@ -80,19 +80,26 @@ int32_t qsearch(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int32_t alpha, 
   }
   T_MOVE ordering_move = table_move ? table_move : MOVE_NONE;
 
+  const bool in_check = ss->in_check != 0;
+  ST_MOVE_ENTRY* limit = threads[thread].move_list_limit;
+  const bool room = !(limit && ss->move_list + MAX_MOVES > limit);
+  // In check every evasion is searched: generated before the evaluation, the
+  // children's table and cache lines arrive while it runs.
+  ST_MOVE_ENTRY* end = nullptr;
+  if (room && !ss->eval_valid && in_check) {
+    end = generate_evasions(pos, ss->move_list);
+    for (ST_MOVE_ENTRY* e = ss->move_list; e != end; ++e) key_prefetch_move(pos, e->move);
+  }
   if (!ss->eval_valid) {
     ss->static_eval = evaluate(pos, ss->king_safety, (uint32_t)thread, &ss->eval_flag);
     ss->eval_valid = 1;
   }
-  ST_MOVE_ENTRY* limit = threads[thread].move_list_limit;
-  if (limit && ss->move_list + MAX_MOVES > limit) return ss->static_eval;
+  if (!room) return ss->static_eval;
 
   const int s = (int)pos->side;
-  const bool in_check = ss->in_check != 0;
   int32_t best;
-  ST_MOVE_ENTRY* end;
   if (in_check) {
-    end = generate_evasions(pos, ss->move_list);
+    if (!end) end = generate_evasions(pos, ss->move_list);
     ss->evasions = (uint32_t)(end - ss->move_list);
     if (ss->evasions == 0) return ply - MATE_SCORE;
     // A forced reply keeps checks and the table alive two plies further.
