@@ -3,6 +3,7 @@
 // that the node counts are exact.
 #pragma once
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,16 +89,25 @@ inline void setup() {
 struct Run {
   uint64_t nodes;
   double seconds;
+  double cpu_seconds;  // of every thread of the process, spinning included
 };
+
+inline double process_cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
 
 // One "go" on a position ("startpos moves ..." or "fen ..."), timed from the
 // "go" to its answer.
 inline Run search(const std::string& position, const std::string& go) {
   Silence quiet;
   uci_position(position.c_str());
+  const double cpu0 = process_cpu_seconds();
   auto t0 = std::chrono::steady_clock::now();
   uci_go(go.c_str());
-  Run r{node_count(), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()};
+  Run r{node_count(), std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+        process_cpu_seconds() - cpu0};
   search_state = STATE_IDLE;
   return r;
 }

@@ -42,6 +42,7 @@ void set_threads(int cpus) {
 struct Totals {
   std::vector<double> seconds;  // per position
   double nps = 0;
+  double cpu_nps = 0;  // nodes a second of the threads' processor time
 };
 std::map<int, Totals> g_depth_runs, g_short_runs;
 
@@ -52,7 +53,7 @@ void BM_TimeToDepth(benchmark::State& state) {
   Totals t;
   t.seconds.assign(bench_engine::kLineCount, 0);
   uint64_t nodes = 0;
-  double total = 0;
+  double total = 0, cpu = 0;
   for (auto _ : state) {
     for (int i = 0; i < bench_engine::kLineCount; i++) {
       const std::string position = bench_engine::line_position(i);
@@ -62,11 +63,13 @@ void BM_TimeToDepth(benchmark::State& state) {
       bench_engine::Run r = bench_engine::search(position, go);
       t.seconds[i] = r.seconds;
       total += r.seconds;
+      cpu += r.cpu_seconds;
       nodes += r.nodes;
     }
     state.SetIterationTime(total);
   }
   t.nps = total > 0 ? nodes / total : 0;
+  t.cpu_nps = cpu > 0 ? nodes / cpu : 0;
   g_depth_runs[cpus] = t;
   state.counters["threads"] = cpus;
   state.counters["depth"] = g_depth;
@@ -83,8 +86,12 @@ void BM_TimeToDepth(benchmark::State& state) {
     // Ratio of the total times, and the geometric mean of the per-position ratios.
     state.counters["speedup"] = total1 / total;
     state.counters["speedup_geo"] = std::exp(log_sum / bench_engine::kLineCount);
-    // Nodes a second of each thread against the one thread's.
+    // Nodes a second of each thread against the one thread's; by processor
+    // time, what the threads did with the time the system gave them (on a
+    // busy machine the wall-clock figure also counts the time they waited
+    // for a core).
     state.counters["per_thread"] = one.nps > 0 ? t.nps / cpus / one.nps : 0;
+    state.counters["per_cpu"] = one.cpu_nps > 0 ? t.cpu_nps / one.cpu_nps : 0;
   }
 }
 
@@ -96,17 +103,19 @@ void BM_ShortSearch(benchmark::State& state) {
   for (int i = 0; i < bench_engine::kLineCount; i++)
     bench_engine::search(bench_engine::line_position(i), go);
   uint64_t nodes = 0;
-  double total = 0;
+  double total = 0, cpu = 0;
   for (auto _ : state) {
     for (int i = 0; i < bench_engine::kLineCount; i++) {
       bench_engine::Run r = bench_engine::search(bench_engine::line_position(i), go);
       nodes += r.nodes;
       total += r.seconds;
+      cpu += r.cpu_seconds;
     }
     state.SetIterationTime(total);
   }
   Totals t;
   t.nps = total > 0 ? nodes / total : 0;
+  t.cpu_nps = cpu > 0 ? nodes / cpu : 0;
   g_short_runs[cpus] = t;
   state.counters["threads"] = cpus;
   state.counters["movetime"] = g_movetime;
@@ -114,6 +123,8 @@ void BM_ShortSearch(benchmark::State& state) {
   if (g_short_runs.count(1) && g_short_runs[1].nps > 0) {
     state.counters["vs_one"] = t.nps / g_short_runs[1].nps;
     state.counters["per_thread"] = t.nps / cpus / g_short_runs[1].nps;
+    if (g_short_runs[1].cpu_nps > 0)
+      state.counters["per_cpu"] = t.cpu_nps / g_short_runs[1].cpu_nps;
   }
 }
 
