@@ -12,17 +12,23 @@
 #include "search/threads.h"
 #include "tablebase/nalimov.h"
 
-std::atomic<uint32_t> search_state{STATE_IDLE};
+// Read by every thread at every node: on a line that nothing written per node
+// shares.
+alignas(CACHE_LINE) std::atomic<uint32_t> search_state{STATE_IDLE};
 std::atomic<bool> quit_requested{false};
 uint32_t start_time;
 T_MOVE best_move;
 T_MOVE ponder_move;
 
-// Thread 0 writes the poll counter at every node: nothing that other threads
-// read in their nodes may share its line.
+// Thread 0 writes the poll counter and its clock-read count at every node:
+// nothing that other threads read in their nodes may share their line.
 namespace {
 struct alignas(CACHE_LINE) ST_POLL_LINE {
   std::atomic<uint32_t> count{0};
+  // poll_if_due reads the clock once in CLOCK_READ_CALLS calls (thread 0's
+  // nodes and the turns of its waits), to poll by time as well as by nodes.
+  uint32_t calls_since_clock_read = 0;
+  int32_t last_poll_time = 0;
 };
 ST_POLL_LINE poll_line;
 }  // namespace
@@ -45,11 +51,7 @@ bool ponderhit_received;
 // The search was stopped by its clock, node or movetime limit, not by "stop"
 // or "quit".
 bool stopped_by_limit;
-// Thread 0 reads the clock once in this many calls of poll_if_due (its nodes
-// and the turns of its waits), to poll by time as well as by nodes.
 constexpr uint32_t CLOCK_READ_CALLS = 256;
-uint32_t calls_since_clock_read;
-int32_t last_poll_time;
 // A line read while the search waits to answer: as long as a command line.
 constexpr int WAIT_LINE_SIZE = 4096;
 
@@ -149,8 +151,8 @@ void begin_search() {
   last_report_time = 0;
   ponderhit_received = false;
   stopped_by_limit = false;
-  calls_since_clock_read = 0;
-  last_poll_time = 0;
+  poll_line.calls_since_clock_read = 0;
+  poll_line.last_poll_time = 0;
 }
 
 void run_search(bool infinite, uint32_t wtime, uint32_t btime, uint32_t winc, uint32_t binc,
@@ -249,14 +251,14 @@ void poll_if_due() {
   const bool by_nodes =
       (int32_t)poll_count.load(std::memory_order_relaxed) >= (int32_t)poll_interval;
   if (!by_nodes) {
-    if (++calls_since_clock_read < CLOCK_READ_CALLS) return;
-    calls_since_clock_read = 0;
-    if (elapsed_ms() - last_poll_time < POLL_PERIOD_MS) return;
+    if (++poll_line.calls_since_clock_read < CLOCK_READ_CALLS) return;
+    poll_line.calls_since_clock_read = 0;
+    if (elapsed_ms() - poll_line.last_poll_time < POLL_PERIOD_MS) return;
   }
   if (search_state.load(std::memory_order_relaxed) != STATE_STOP) search_hooks.poll_input();
   check_time_and_report(by_nodes);
   if (by_nodes) poll_count.store(0, std::memory_order_relaxed);
-  last_poll_time = elapsed_ms();
+  poll_line.last_poll_time = elapsed_ms();
 }
 
 void enter_node(ST_POSITION* pos, ST_SEARCH_PLY* stack, int ply, int thread) {
