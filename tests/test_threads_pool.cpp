@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "one_processor.h"
 #include "platform/platform.h"
 #include "search/search_control.h"
 #include "search/threads.h"
@@ -103,12 +104,34 @@ TEST_F(ThreadPool, StartsSevenHelpersThatRestUntilASplitWakesThem) {
   wake_helpers(8);
   EXPECT_TRUE(settles_at(0));
 
-  // Nor do they spin in a search that has no work for them: a helper spins
-  // only briefly after work, so that it takes no core from searching threads.
+  // In a search whose threads all have a processor the helpers of the search
+  // wait awake, so that a split finds them at once; the others rest. When the
+  // search ends they all rest.
+  ASSERT_GE(platform_processor_count(), 1);
   search_state = STATE_SEARCHING;
   wake_helpers(4);
-  EXPECT_TRUE(settles_at(0));
+  EXPECT_TRUE(settles_at(platform_processor_count() >= 4 ? 3 : 0));
   for (int k = 1; k < 4; k++) EXPECT_EQ(threads[k].idle.load(), 1) << "still available: " << k;
+  search_state = STATE_IDLE;
+  EXPECT_TRUE(settles_at(0));
+}
+
+// With more threads than processors the idle helpers leave the processors to
+// the searching threads: they rest even while the search runs, and wake when
+// a search with room for them begins.
+TEST_F(ThreadPool, HelpersRestDuringASearchWithMoreThreadsThanProcessors) {
+  search_state = STATE_SEARCHING;
+  {
+    OneProcessor pin;
+    if (!pin.pinned()) GTEST_SKIP() << "cannot pin to one processor";
+    EXPECT_EQ(platform_processor_count(), 1);
+    wake_helpers(2);
+    EXPECT_TRUE(settles_at(0));
+  }
+  if (platform_processor_count() >= 2) {
+    wake_helpers(2);
+    EXPECT_TRUE(settles_at(1));
+  }
   search_state = STATE_IDLE;
   EXPECT_TRUE(settles_at(0));
 }
@@ -143,10 +166,15 @@ TEST_F(ThreadPool, ActiveCountIsClampedToTheThreadRecords) {
   EXPECT_EQ(search_thread_count(), 1);
 }
 
-TEST_F(ThreadPool, ShutDownEndsHelpersThatRestDuringASearch) {
+TEST_F(ThreadPool, ShutDownEndsHelpersThatRestOrWaitAwakeDuringASearch) {
   search_state = STATE_SEARCHING;
-  wake_helpers(8);
-  EXPECT_TRUE(settles_at(0));
+  {
+    OneProcessor pin;
+    wake_helpers(8);
+    EXPECT_TRUE(settles_at(0));
+  }
+  // Now helpers 1 to 3 wait awake (given the processors), 4 to 7 rest.
+  wake_helpers(4);
   // TearDown stops them: every running flag must be clear afterwards.
 }
 

@@ -11,6 +11,8 @@
 #include "core/fen.h"
 #include "core/movegen.h"
 #include "eval/search_params.h"
+#include "one_processor.h"
+#include "platform/platform.h"
 #include "search/hash.h"
 #include "search/order.h"
 #include "search/search.h"
@@ -149,7 +151,9 @@ TEST_F(SplitPoints, AStoppedThreadOrOneWithEightSplitPointsSearchesAlone) {
 }
 
 TEST_F(SplitPoints, HelpersRestAfterTheirWorkAndWakeForTheNextSplit) {
-  // Idle helpers spin only briefly, then block: a later split must wake them.
+  // With more threads than processors idle helpers spin only briefly, then
+  // block: a later split must wake them. With a processor each they wait
+  // awake between splits.
   auto helper_nodes = [] {
     uint64_t sum = 0;
     for (int k = 1; k < kCpus; k++) sum += threads[k].nodes.load();
@@ -164,13 +168,46 @@ TEST_F(SplitPoints, HelpersRestAfterTheirWorkAndWakeForTheNextSplit) {
     }
     return false;
   };
-  // On a busy machine the master can search every move before a woken helper
-  // runs, so a round tries a few splits; helpers that are never woken fail all.
-  for (int round = 0; round < 2; round++) {
+  auto all_awake = [] {
+    for (int i = 0; i < 2000; i++) {
+      bool any = false;
+      for (int k = 1; k < kCpus; k++) any = any || threads[k].resting.load();
+      if (!any) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  auto any_resting_within_20ms = [] {
+    for (int i = 0; i < 20; i++) {
+      for (int k = 1; k < kCpus; k++)
+        if (threads[k].resting.load()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  const bool fit = platform_processor_count() >= kCpus;
+  for (int round = 0; round < 4; round++) {
+    const bool crowded = round < 2;
+    if (crowded) {
+      OneProcessor pin;
+      if (!pin.pinned()) continue;
+      wake_helpers(kCpus);
+    } else {
+      if (!fit) break;
+      wake_helpers(kCpus);
+      ASSERT_TRUE(all_awake()) << "the start of a search woke no helper, round " << round;
+    }
+    // On a busy machine the master can search every move before a woken
+    // helper runs, so a round tries a few splits; helpers that are never
+    // woken fail all.
     bool helped = false;
     for (int attempt = 0; attempt < 20 && !helped; attempt++) {
       hash_clear();  // each attempt searches the whole tree again
-      ASSERT_TRUE(all_resting()) << round;
+      if (crowded) {
+        ASSERT_TRUE(all_resting()) << round;
+      } else {
+        EXPECT_FALSE(any_resting_within_20ms()) << round;
+      }
       const uint64_t before = helper_nodes();
       Node n(kMiddlegame);
       int32_t alpha = -30000, beta = 30000, best = -30001;
@@ -179,8 +216,11 @@ TEST_F(SplitPoints, HelpersRestAfterTheirWorkAndWakeForTheNextSplit) {
       EXPECT_GT(best, -30000) << round;
       EXPECT_TRUE(all_helpers_idle());
       helped = helper_nodes() > before;
+      if (!crowded) {
+        EXPECT_FALSE(any_resting_within_20ms()) << "after a split, round " << round;
+      }
     }
-    EXPECT_TRUE(helped) << "resting helpers took part in no split of round " << round;
+    EXPECT_TRUE(helped) << "the helpers took part in no split of round " << round;
   }
 }
 

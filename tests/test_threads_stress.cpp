@@ -1,7 +1,6 @@
 // Many searches of every kind through the protocol at each thread count:
 // every "go" must be answered by exactly one legal "bestmove", in time, and
 // the engine must end with exit code 0, also on "quit" during a search.
-#include <sched.h>
 
 #include <chrono>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "one_processor.h"
 
 namespace {
 
@@ -192,31 +192,6 @@ TEST(ThreadMates, SameMoveAndScoreAtOneTwoAndEightThreads) {
     }
   }
 }
-
-// Pins the calling thread, and so the engines it starts while pinned, to one
-// of the processors it may use.
-class OneProcessor {
- public:
-  OneProcessor() {
-    CPU_ZERO(&saved_);
-    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; c++)
-      if (CPU_ISSET(c, &saved_)) {
-        CPU_SET(c, &one);
-        break;
-      }
-    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-  }
-  ~OneProcessor() {
-    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-
- private:
-  cpu_set_t saved_;
-  bool pinned_ = false;
-};
 
 std::unique_ptr<Session> session_on_one_processor(int cpus) {
   OneProcessor pin;

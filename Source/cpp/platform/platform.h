@@ -49,6 +49,9 @@ void platform_helper_sleep(int index, bool (*must_sleep)(int));
 // caller changes the condition before it calls this.
 void platform_wake(int first, int last);
 
+// The number of processors this process may run on (at least 1).
+int platform_processor_count();
+
 // Tells the processor that the caller is spinning.
 inline void cpu_pause() {
 #if defined(_MSC_VER)

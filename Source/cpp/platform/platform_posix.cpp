@@ -1,6 +1,7 @@
 // 64-bit file offsets in the 32-bit build too.
 #define _FILE_OFFSET_BITS 64
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -85,6 +86,20 @@ void platform_thread_join(int slot) {
   if (slot < 0 || slot >= THREAD_SLOTS || !thread_started[slot]) return;
   pthread_join(thread_handles[slot], nullptr);
   thread_started[slot] = false;
+}
+
+// The affinity mask, where the system has one: an engine pinned to fewer
+// processors than the machine has must count only those.
+int platform_processor_count() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+#endif
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? (int)n : 1;
 }
 
 void lock_init(ST_LOCK* lock) { pthread_mutex_init(native(lock), nullptr); }

@@ -50,6 +50,18 @@ void platform_thread_join(int slot) {
   thread_handles[slot] = nullptr;
 }
 
+int platform_processor_count() {
+  DWORD_PTR process_mask = 0, system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask) {
+    int n = 0;
+    for (; process_mask; process_mask &= process_mask - 1) n++;
+    return n;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? (int)info.dwNumberOfProcessors : 1;
+}
+
 void lock_init(ST_LOCK* lock) { InitializeCriticalSection(native(lock)); }
 void lock_take(ST_LOCK* lock) { EnterCriticalSection(native(lock)); }
 void lock_release(ST_LOCK* lock) { LeaveCriticalSection(native(lock)); }

@@ -30,19 +30,39 @@ alignas(CACHE_LINE) int helper_index[MAX_THREADS];
 alignas(CACHE_LINE) int helpers_started;
 
 // An idle thread first spins, so that a split finds it at once, then yields
-// the processor at every turn; a helper with nothing of its own to wait for
-// then rests, blocked until a split hands it work. Searching threads thus keep
-// the cores when there are fewer cores than threads, and a helper that is
-// needed again soon after its last work still starts at once.
+// the processor at every turn: on a busy machine a thread that only spins
+// holds its processor for a whole timeslice while the searching threads wait
+// for one. While a search runs and its threads are no more than the
+// processors the engine may run on, it goes on yielding until it gets work.
+// With more threads than processors a helper with nothing of its own to wait
+// for then rests, blocked until a split hands it work, so that the searching
+// threads keep the cores; a helper needed again soon after its last work
+// still starts at once, and one woken from its rest starts late.
 constexpr auto IDLE_SPIN = std::chrono::microseconds(50);
 constexpr auto IDLE_REST = std::chrono::milliseconds(1);
+
+// Set by wake_helpers: the threads of the running search are no more than the
+// processors the engine may run on.
+alignas(CACHE_LINE) std::atomic<uint8> threads_fit{0};
+
+bool search_running() {
+  const uint32_t s = search_state.load(std::memory_order_relaxed);
+  return s == STATE_SEARCHING || s == STATE_PONDERING || s == STATE_PONDERHIT;
+}
+
+// Whether idle thread t keeps yielding, without a rest, for as long as it
+// waits.
+bool waits_awake(int t) {
+  return threads_fit.load(std::memory_order_relaxed) && t < search_thread_count() &&
+         search_running();
+}
 
 enum IdlePhase { IDLE_SPINNING, IDLE_YIELDING, IDLE_RESTING };
 
 // How long the thread has been idle, read from the clock once in 64 turns.
 class IdlePeriod {
  public:
-  IdlePeriod() { restart(); }
+  explicit IdlePeriod(int t) : t_(t) { restart(); }
   void restart() {
     start_ = std::chrono::steady_clock::now();
     turns_ = 0;
@@ -53,21 +73,23 @@ class IdlePeriod {
       const auto idle = std::chrono::steady_clock::now() - start_;
       phase_ = idle < IDLE_SPIN ? IDLE_SPINNING : idle < IDLE_REST ? IDLE_YIELDING : IDLE_RESTING;
     }
-    return phase_;
+    return phase_ == IDLE_RESTING && waits_awake(t_) ? IDLE_YIELDING : phase_;
   }
 
  private:
   std::chrono::steady_clock::time_point start_;
+  int t_;
   uint32_t turns_;
   IdlePhase phase_;
 };
 
-// A resting helper wakes for work or to end. Its flag and has_work are
-// written and read in one total order (sequentially consistent), so that a
-// split that sees the helper awake is sure to be seen by the helper's own
-// test here, made after it raised its flag.
+// A resting helper wakes for work, to end, or to wait awake through a search
+// that began. Its flag and has_work are written and read in one total order
+// (sequentially consistent), so that a split that sees the helper awake is
+// sure to be seen by the helper's own test here, made after it raised its
+// flag.
 bool must_rest(int k) {
-  if (threads_quit.load(std::memory_order_acquire)) return false;
+  if (threads_quit.load(std::memory_order_acquire) || waits_awake(k)) return false;
   return threads[k].has_work.load(std::memory_order_seq_cst) == 0;
 }
 
@@ -130,7 +152,7 @@ void helper_entry(void* arg) {
 void idle_loop(int t, ST_SPLIT_POINT* wait_sp) {
   ST_THREAD& self = threads[t];
   bool passed_stop = false;
-  IdlePeriod idle;
+  IdlePeriod idle(t);
   for (;;) {
     if (wait_sp) {
       if (wait_sp->workers.load(std::memory_order_acquire) == 0) return;
@@ -217,6 +239,7 @@ void wake_helpers(int max_cpus) {
   if (max_cpus > helpers_started + 1) max_cpus = helpers_started + 1;
   if (max_cpus < 1) max_cpus = 1;
   active_threads.store(max_cpus, std::memory_order_relaxed);
+  threads_fit.store(max_cpus <= platform_processor_count() ? 1 : 0, std::memory_order_relaxed);
   if (max_cpus >= 2) platform_wake(1, MAX_THREADS - 1);
 }
 
