@@ -511,22 +511,34 @@ TEST(SearchControl, HiddenParametersAtTheirExtremes) {
   EngineProcess e;
   e.send("setoption name OwnBook value false");
   e.send("setoption name Max CPUs value 2");
+  auto searches_end_legally = [&](const std::string& setting) {
+    for (const char* fen : fens) {
+      e.send(std::string("position fen ") + fen);
+      e.send("go depth 4");
+      bool ok = false;
+      Lines lines = e.read_until("bestmove", &ok, 60000);
+      ASSERT_TRUE(ok) << setting << " in " << fen;
+      std::vector<std::string> w = words(lines.back());
+      ASSERT_GE(w.size(), 2u);
+      EXPECT_TRUE(replays_legally(fen, {w[1]})) << setting << ": " << lines.back();
+    }
+  };
   for (const std::string& name : names) {
     const std::string default_value = options.find(name.c_str())->default_value;
     for (const char* value : {"-99999999999", "-2", "-1", "99999999999"}) {
       e.send("setoption name " + name + " value " + value);
-      for (const char* fen : fens) {
-        e.send(std::string("position fen ") + fen);
-        e.send("go depth 4");
-        bool ok = false;
-        Lines lines = e.read_until("bestmove", &ok, 60000);
-        ASSERT_TRUE(ok) << name << " = " << value << " in " << fen;
-        std::vector<std::string> w = words(lines.back());
-        ASSERT_GE(w.size(), 2u);
-        EXPECT_TRUE(replays_legally(fen, {w[1]})) << name << " = " << value << ": " << lines.back();
-      }
+      searches_end_legally(name + " = " + value);
+      if (HasFatalFailure()) return;
     }
     e.send("setoption name " + name + " value " + default_value);
+  }
+  // All at once, so that the extensions add up and the weights multiply the
+  // terms together; 2^24 - 1 is the largest percentage whose weight does not
+  // wrap (it gives 21,474,835 / 128).
+  for (const char* value : {"16777215", "-16777216", "99999999999", "-99999999999"}) {
+    for (const std::string& name : names) e.send("setoption name " + name + " value " + value);
+    searches_end_legally(std::string("every hidden parameter = ") + value);
+    if (HasFatalFailure()) return;
   }
 }
 
