@@ -91,6 +91,7 @@ TEST_F(Bitboard, MakeAndUnmakeKeepTheSets) {
         EXPECT_EQ(pos.colour_set[c], before.colour_set[c]) << fen;
         EXPECT_EQ(pos.pawn_set[c], before.pawn_set[c]) << fen;
       }
+      for (int t = PAWN; t <= KING; t++) EXPECT_EQ(pos.type_set[t], before.type_set[t]) << fen;
     }
   }
 }
