@@ -27,7 +27,8 @@ struct ST_POSITION {
   uint32_t checker_sq[2];
   uint64_t key;
   uint64_t pawn_key;
-  // The board again as square sets (bit rank * 8 + file), for the evaluation.
+  // The board again as square sets (bit rank * 8 + file), for the evaluation,
+  // the exchange evaluation, the attack tests and the capture generator.
   uint64_t colour_set[2];  // every man of the colour
   uint64_t pawn_set[2];
   uint64_t type_set[8];      // by piece type, both colours
