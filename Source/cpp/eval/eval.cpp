@@ -17,13 +17,7 @@
 #include "eval/search_params.h"
 #include "platform/platform.h"
 
-namespace {
-void* cache_alloc(size_t count, size_t size) {
-  if (size && count > SIZE_MAX / size) return nullptr;
-  return platform_table_alloc(count * size);
-}
-}  // namespace
-void* (*eval_cache_alloc)(size_t count, size_t size) = cache_alloc;
+void* (*eval_cache_alloc)(size_t count, size_t size) = platform_table_alloc_array;
 
 ST_EVAL_CACHE_ENTRY* eval_cache = nullptr;
 uint32_t eval_cache_count = 0;

@@ -13,13 +13,7 @@ const uint8 behind_mask[2][8] = {
     {0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00},
 };
 
-namespace {
-void* table_alloc(size_t count, size_t size) {
-  if (size && count > SIZE_MAX / size) return nullptr;
-  return platform_table_alloc(count * size);
-}
-}  // namespace
-void* (*pawn_table_alloc)(size_t count, size_t size) = table_alloc;
+void* (*pawn_table_alloc)(size_t count, size_t size) = platform_table_alloc_array;
 
 namespace {
 

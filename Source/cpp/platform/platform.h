@@ -93,6 +93,11 @@ inline void spin_unlock(ST_SPINLOCK* lock) { spin_unlock(&lock->word); }
 // large pages: one page-table entry then covers many buckets, so a probe of
 // a big table costs one cache miss instead of a cache miss and a page walk.
 void* platform_table_alloc(size_t bytes);
+// A table of count records of size bytes; null when the product overflows.
+inline void* platform_table_alloc_array(size_t count, size_t size) {
+  if (size && count > SIZE_MAX / size) return nullptr;
+  return platform_table_alloc(count * size);
+}
 // Releases a table from platform_table_alloc; bytes is the size asked for.
 void platform_table_free(void* p, size_t bytes);
 // Maps every page of a fresh table in now, leaving its contents as they are.
