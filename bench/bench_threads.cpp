@@ -3,12 +3,15 @@
 // nodes a second of short timed searches in a warmed process, each count
 // against one thread's and per thread.
 //
-//   bench_threads [--depth=N] [--split-depth=N] [--movetime=MS]
+//   bench_threads [--depth=N] [--split-depth=N] [--movetime=MS] [--rounds=N]
 //                 [google benchmark flags]
 //
 // --depth        depth of the time-to-depth searches (default 12)
 // --split-depth  sets MINIMUM_TREE_SPLIT_DEPTH (default: the engine's)
 // --movetime     length of the short searches (default 300)
+// --rounds       runs every thread count N times, round after round, and ends
+//                with the median of each figure over the rounds (default 1):
+//                on a shared machine one round can be 15 % off the next
 //
 // Before each time-to-depth search the table is cleared and mapped in
 // outside the timed search, so that every thread count starts from the same
@@ -16,7 +19,9 @@
 // game does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -30,6 +35,7 @@ namespace {
 int g_depth = 12;
 int g_split_depth = 0;  // 0: the engine's default
 int g_movetime = 300;
+int g_rounds = 1;
 
 void set_threads(int cpus) {
   bench_engine::setup();
@@ -44,10 +50,19 @@ struct Totals {
   double nps = 0;
   double cpu_nps = 0;  // nodes a second of the threads' processor time
 };
-std::map<int, Totals> g_depth_runs, g_short_runs;
+// By round, then by thread count: each round's figures are taken against the
+// one-thread run of the same round.
+std::map<int, std::map<int, Totals>> g_depth_rounds, g_short_rounds;
+// The ratios of every round, by benchmark and thread count, for the medians.
+std::map<std::string, std::map<int, std::vector<double>>> g_ratios;
 
-void BM_TimeToDepth(benchmark::State& state) {
-  const int cpus = (int)state.range(0);
+void record(benchmark::State& state, const char* bench, const char* name, int cpus, double v) {
+  state.counters[name] = v;
+  if (cpus > 1) g_ratios[std::string(bench) + " " + name][cpus].push_back(v);
+}
+
+void BM_TimeToDepth(benchmark::State& state, int cpus, int round) {
+  std::map<int, Totals>& g_depth_runs = g_depth_rounds[round];
   set_threads(cpus);
   const std::string go = "depth " + std::to_string(g_depth);
   Totals t;
@@ -84,19 +99,19 @@ void BM_TimeToDepth(benchmark::State& state) {
       log_sum += std::log(one.seconds[i] / t.seconds[i]);
     }
     // Ratio of the total times, and the geometric mean of the per-position ratios.
-    state.counters["speedup"] = total1 / total;
-    state.counters["speedup_geo"] = std::exp(log_sum / bench_engine::kLineCount);
+    record(state, "TimeToDepth", "speedup", cpus, total1 / total);
+    record(state, "TimeToDepth", "speedup_geo", cpus, std::exp(log_sum / bench_engine::kLineCount));
     // Nodes a second of each thread against the one thread's; by processor
     // time, what the threads did with the time the system gave them (on a
     // busy machine the wall-clock figure also counts the time they waited
     // for a core).
-    state.counters["per_thread"] = one.nps > 0 ? t.nps / cpus / one.nps : 0;
-    state.counters["per_cpu"] = one.cpu_nps > 0 ? t.cpu_nps / one.cpu_nps : 0;
+    record(state, "TimeToDepth", "per_thread", cpus, one.nps > 0 ? t.nps / cpus / one.nps : 0);
+    record(state, "TimeToDepth", "per_cpu", cpus, one.cpu_nps > 0 ? t.cpu_nps / one.cpu_nps : 0);
   }
 }
 
-void BM_ShortSearch(benchmark::State& state) {
-  const int cpus = (int)state.range(0);
+void BM_ShortSearch(benchmark::State& state, int cpus, int round) {
+  std::map<int, Totals>& g_short_runs = g_short_rounds[round];
   set_threads(cpus);
   const std::string go = "movetime " + std::to_string(g_movetime);
   // Warm: a search of every position first, as the earlier moves of a game.
@@ -121,28 +136,48 @@ void BM_ShortSearch(benchmark::State& state) {
   state.counters["movetime"] = g_movetime;
   state.counters["nps"] = t.nps;
   if (g_short_runs.count(1) && g_short_runs[1].nps > 0) {
-    state.counters["vs_one"] = t.nps / g_short_runs[1].nps;
-    state.counters["per_thread"] = t.nps / cpus / g_short_runs[1].nps;
+    record(state, "ShortSearch", "vs_one", cpus, t.nps / g_short_runs[1].nps);
+    record(state, "ShortSearch", "per_thread", cpus, t.nps / cpus / g_short_runs[1].nps);
     if (g_short_runs[1].cpu_nps > 0)
-      state.counters["per_cpu"] = t.cpu_nps / g_short_runs[1].cpu_nps;
+      record(state, "ShortSearch", "per_cpu", cpus, t.cpu_nps / g_short_runs[1].cpu_nps);
   }
 }
 
-BENCHMARK(BM_TimeToDepth)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShortSearch)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Round after round, each round every thread count: drift of the machine's
+// speed then spreads over all thread counts alike.
+void register_rounds() {
+  for (int r = 1; r <= g_rounds; r++) {
+    const std::string suffix = g_rounds > 1 ? "/round:" + std::to_string(r) : "";
+    for (int cpus : {1, 2, 4, 8})
+      benchmark::RegisterBenchmark(("BM_TimeToDepth/" + std::to_string(cpus) + suffix).c_str(),
+                                   BM_TimeToDepth, cpus, r)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  }
+  for (int r = 1; r <= g_rounds; r++) {
+    const std::string suffix = g_rounds > 1 ? "/round:" + std::to_string(r) : "";
+    for (int cpus : {1, 4, 8})
+      benchmark::RegisterBenchmark(("BM_ShortSearch/" + std::to_string(cpus) + suffix).c_str(),
+                                   BM_ShortSearch, cpus, r)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  }
+}
+
+void print_medians() {
+  for (auto& [figure, by_cpus] : g_ratios) {
+    std::printf("median of %s over the rounds:", figure.c_str());
+    for (auto& [cpus, values] : by_cpus) {
+      std::sort(values.begin(), values.end());
+      const size_t n = values.size();
+      const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+      std::printf("  %d threads %.3f (%zu rounds)", cpus, median, n);
+    }
+    std::printf("\n");
+  }
+}
 
 }  // namespace
 
@@ -158,13 +193,18 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--movetime=", 11) == 0) {
       int m = std::atoi(argv[i] + 11);
       if (m >= 10) g_movetime = m;
+    } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      int r = std::atoi(argv[i] + 9);
+      if (r >= 1 && r <= 100) g_rounds = r;
     } else {
       rest.push_back(argv[i]);
     }
   }
   int n = (int)rest.size();
   benchmark::Initialize(&n, rest.data());
+  register_rounds();
   benchmark::RunSpecifiedBenchmarks();
+  if (g_rounds > 1) print_medians();
   benchmark::Shutdown();
   return 0;
 }
