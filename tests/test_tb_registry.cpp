@@ -127,6 +127,24 @@ TEST(TbRegistry, PathLists) {
   EXPECT_EQ(found, "krk.nbb");
 }
 
+TEST(TbRegistry, MissingDirectoriesAndFilesInTheList) {
+  // Elements that hold no file (missing, a plain file, a missing directory
+  // below a file) are passed over without hiding the directories after them.
+  const int KQK = table_id("kqk");
+  Scratch s;
+  copy_table("plain", "kqk.nbw", s.path);
+  const std::string file = s.path + "/kqk.nbw";
+  const std::string list = s.path + "/no-such-dir;" + file + ";" + file + "/below;" + s.path;
+  EXPECT_EQ(register_tablebases(list.c_str()), 3);
+  EXPECT_EQ(registered(KQK, 0), s.path + "/kqk.nbw");
+  EXPECT_FALSE(directory_missing(""));
+  EXPECT_FALSE(directory_missing(s.path.c_str()));
+  EXPECT_FALSE(directory_missing((s.path + "/").c_str()));
+  EXPECT_TRUE(directory_missing((s.path + "/no-such-dir").c_str()));
+  EXPECT_TRUE(directory_missing(file.c_str()));
+  EXPECT_TRUE(directory_missing((file + "/below").c_str()));
+}
+
 TEST(TbRegistry, PathsOf1024CharactersAreSkipped) {
   // A directory whose table path is exactly 1023 characters is used; one
   // character more and the file is not tried. A list element of 1024 is skipped.

@@ -133,6 +133,11 @@ bool file_size(std::FILE* file, uint64_t* size);
 // caused by an error rather than by the end of the file.
 int64_t file_read_at(std::FILE* file, uint64_t offset, void* buf, size_t n, bool* read_error);
 
+// True only when `directory` ("" is the current one) certainly holds no file:
+// it does not exist or is not a directory. Any other failure to look it up
+// gives false, so that its files are still tried one by one.
+bool directory_missing(const char* directory);
+
 // --- Drives of tablebase directories (Windows; elsewhere every directory is usable).
 
 // Forgets what earlier scans learnt of the drives; called once per scan.

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +208,12 @@ std::FILE* file_open_read(const char* path) {
     return nullptr;
   }
   return f;
+}
+
+bool directory_missing(const char* directory) {
+  struct stat st;
+  if (stat(*directory ? directory : ".", &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return !S_ISDIR(st.st_mode);
 }
 
 void file_close(std::FILE* file) {

@@ -248,6 +248,15 @@ int strnicmp_ascii(const char* a, const char* b, size_t n) { return _strnicmp(a,
 
 std::FILE* file_open_read(const char* path) { return std::fopen(path, "rb"); }
 
+bool directory_missing(const char* directory) {
+  const DWORD attributes = GetFileAttributesA(*directory ? directory : ".");
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 void file_close(std::FILE* file) {
   if (file) std::fclose(file);
 }

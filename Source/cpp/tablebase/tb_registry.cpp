@@ -228,6 +228,12 @@ int register_tablebases(const char* paths) {
     if (n < (size_t)TB_PATH_LIMIT) {
       std::memcpy(element, p, n);
       element[n] = 0;
+    }
+    // A directory that is not there would cost thousands of failed opens at
+    // every "go"; its drive is checked first, as for each of its files.
+    const bool usable =
+        n < (size_t)TB_PATH_LIMIT && drive_usable(element) && !directory_missing(element);
+    if (usable) {
       for (int id = 1; id <= TB_TABLE_COUNT; id++) {
         const int sides = (tb_desc[id].flags & TB_FLAG_SYMMETRIC) ? 1 : 2;
         for (int side = 0; side < sides; side++) {
