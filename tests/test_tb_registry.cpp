@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "tablebase/tb_registry.h"
@@ -143,6 +144,12 @@ TEST(TbRegistry, MissingDirectoriesAndFilesInTheList) {
   EXPECT_TRUE(directory_missing((s.path + "/no-such-dir").c_str()));
   EXPECT_TRUE(directory_missing(file.c_str()));
   EXPECT_TRUE(directory_missing((file + "/below").c_str()));
+
+  // The listing that spares the opens of absent names holds every entry.
+  std::vector<std::string> names;
+  ASSERT_TRUE(directory_names((s.path + "/").c_str(), &names));
+  EXPECT_NE(std::find(names.begin(), names.end(), "kqk.nbw"), names.end());
+  EXPECT_FALSE(directory_names((s.path + "/no-such-dir").c_str(), &names));
 }
 
 TEST(TbRegistry, PathsOf1024CharactersAreSkipped) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
@@ -137,6 +139,11 @@ int64_t file_read_at(std::FILE* file, uint64_t offset, void* buf, size_t n, bool
 // it does not exist or is not a directory. Any other failure to look it up
 // gives false, so that its files are still tried one by one.
 bool directory_missing(const char* directory);
+// The names of the entries of `directory` (as a file path is built: "" is the
+// current one, a separator is added unless it ends with one), short names
+// included where the system has them; lower-cased where names are
+// case-insensitive. False when it cannot be listed.
+bool directory_names(const char* directory, std::vector<std::string>* names);
 
 // --- Drives of tablebase directories (Windows; elsewhere every directory is usable).
 

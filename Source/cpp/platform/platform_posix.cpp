@@ -1,5 +1,6 @@
 // 64-bit file offsets in the 32-bit build too.
 #define _FILE_OFFSET_BITS 64
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -214,6 +215,15 @@ bool directory_missing(const char* directory) {
   struct stat st;
   if (stat(*directory ? directory : ".", &st) != 0) return errno == ENOENT || errno == ENOTDIR;
   return !S_ISDIR(st.st_mode);
+}
+
+bool directory_names(const char* directory, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(*directory ? directory : ".");
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir)) names->emplace_back(entry->d_name);
+  closedir(dir);
+  return true;
 }
 
 void file_close(std::FILE* file) {

@@ -1,5 +1,6 @@
 #include "tablebase/tb_registry.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
@@ -18,6 +19,15 @@ namespace {
 bool compressed_seen = false;
 
 int table_men(int id) { return (int)std::strlen(tb_desc[id].name); }
+
+// The sorted entry names of the directory being scanned, when it could be
+// listed: a name not among them cannot open, so it is not tried. Null while
+// no listing is known (every name is tried).
+const std::vector<std::string>* listed_names = nullptr;
+
+bool may_exist(const char* name) {
+  return !listed_names || std::binary_search(listed_names->begin(), listed_names->end(), name);
+}
 
 // The message of emd_open's error kinds.
 const char* error_kind_text(int32_t err, char* buf, size_t size) {
@@ -169,6 +179,7 @@ int register_tablebase_file(const char* directory, int id, int side, int extent)
     const char sep[2] = {PATH_SEPARATOR, 0};
     if (!append(path, &base, sep)) return 0;
   }
+  const char* const file_name = path + base;
   if (!append(path, &base, d.name)) return 0;
   const bool split = (d.flags & TB_FLAG_SPLIT) != 0;
   if (split) {
@@ -188,7 +199,8 @@ int register_tablebase_file(const char* directory, int id, int side, int extent)
   int form = 0;
   for (; form < form_count; form++) {
     size_t len = base;
-    if (append(path, &len, forms[form]) && (f = file_open_read(path))) break;
+    if (append(path, &len, forms[form]) && may_exist(file_name) && (f = file_open_read(path)))
+      break;
   }
   if (!f) return 0;
 
@@ -234,6 +246,12 @@ int register_tablebases(const char* paths) {
     const bool usable =
         n < (size_t)TB_PATH_LIMIT && drive_usable(element) && !directory_missing(element);
     if (usable) {
+      // One listing of the directory spares the opens of the names it lacks.
+      std::vector<std::string> names;
+      if (directory_names(element, &names)) {
+        std::sort(names.begin(), names.end());
+        listed_names = &names;
+      }
       for (int id = 1; id <= TB_TABLE_COUNT; id++) {
         const int sides = (tb_desc[id].flags & TB_FLAG_SYMMETRIC) ? 1 : 2;
         for (int side = 0; side < sides; side++) {
@@ -243,6 +261,7 @@ int register_tablebases(const char* paths) {
           if (e > 0 && table_men(id) > best) best = table_men(id);
         }
       }
+      listed_names = nullptr;
     }
     if (!p[n]) break;
     p += n + 1;
