@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ void record(benchmark::State& state, const char* bench, const char* name, int cp
 }
 
 void BM_TimeToDepth(benchmark::State& state, int cpus, int round) {
-  std::map<int, Totals>& g_depth_runs = g_depth_rounds[round];
+  std::map<int, Totals>& runs = g_depth_rounds[round];
   set_threads(cpus);
   const std::string go = "depth " + std::to_string(g_depth);
   Totals t;
@@ -85,14 +86,14 @@ void BM_TimeToDepth(benchmark::State& state, int cpus, int round) {
   }
   t.nps = total > 0 ? nodes / total : 0;
   t.cpu_nps = cpu > 0 ? nodes / cpu : 0;
-  g_depth_runs[cpus] = t;
+  runs[cpus] = t;
   state.counters["threads"] = cpus;
   state.counters["depth"] = g_depth;
   if (g_split_depth) state.counters["split_depth"] = g_split_depth;
   state.counters["nodes"] = (double)nodes;
   state.counters["nps"] = t.nps;
-  if (g_depth_runs.count(1)) {
-    const Totals& one = g_depth_runs[1];
+  if (runs.count(1)) {
+    const Totals& one = runs[1];
     double total1 = 0, log_sum = 0;
     for (int i = 0; i < bench_engine::kLineCount; i++) {
       total1 += one.seconds[i];
@@ -111,7 +112,7 @@ void BM_TimeToDepth(benchmark::State& state, int cpus, int round) {
 }
 
 void BM_ShortSearch(benchmark::State& state, int cpus, int round) {
-  std::map<int, Totals>& g_short_runs = g_short_rounds[round];
+  std::map<int, Totals>& runs = g_short_rounds[round];
   set_threads(cpus);
   const std::string go = "movetime " + std::to_string(g_movetime);
   // Warm: a search of every position first, as the earlier moves of a game.
@@ -131,39 +132,37 @@ void BM_ShortSearch(benchmark::State& state, int cpus, int round) {
   Totals t;
   t.nps = total > 0 ? nodes / total : 0;
   t.cpu_nps = cpu > 0 ? nodes / cpu : 0;
-  g_short_runs[cpus] = t;
+  runs[cpus] = t;
   state.counters["threads"] = cpus;
   state.counters["movetime"] = g_movetime;
   state.counters["nps"] = t.nps;
-  if (g_short_runs.count(1) && g_short_runs[1].nps > 0) {
-    record(state, "ShortSearch", "vs_one", cpus, t.nps / g_short_runs[1].nps);
-    record(state, "ShortSearch", "per_thread", cpus, t.nps / cpus / g_short_runs[1].nps);
-    if (g_short_runs[1].cpu_nps > 0)
-      record(state, "ShortSearch", "per_cpu", cpus, t.cpu_nps / g_short_runs[1].cpu_nps);
+  if (runs.count(1) && runs[1].nps > 0) {
+    record(state, "ShortSearch", "vs_one", cpus, t.nps / runs[1].nps);
+    record(state, "ShortSearch", "per_thread", cpus, t.nps / cpus / runs[1].nps);
+    if (runs[1].cpu_nps > 0)
+      record(state, "ShortSearch", "per_cpu", cpus, t.cpu_nps / runs[1].cpu_nps);
   }
 }
 
 // Round after round, each round every thread count: drift of the machine's
 // speed then spreads over all thread counts alike.
+using BenchFn = void (*)(benchmark::State&, int, int);
+
+void register_family(const char* name, BenchFn fn, std::initializer_list<int> thread_counts) {
+  for (int r = 1; r <= g_rounds; r++) {
+    const std::string suffix = g_rounds > 1 ? "/round:" + std::to_string(r) : "";
+    for (int cpus : thread_counts)
+      benchmark::RegisterBenchmark(
+          (std::string(name) + "/" + std::to_string(cpus) + suffix).c_str(), fn, cpus, r)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  }
+}
+
 void register_rounds() {
-  for (int r = 1; r <= g_rounds; r++) {
-    const std::string suffix = g_rounds > 1 ? "/round:" + std::to_string(r) : "";
-    for (int cpus : {1, 2, 4, 8})
-      benchmark::RegisterBenchmark(("BM_TimeToDepth/" + std::to_string(cpus) + suffix).c_str(),
-                                   BM_TimeToDepth, cpus, r)
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-  }
-  for (int r = 1; r <= g_rounds; r++) {
-    const std::string suffix = g_rounds > 1 ? "/round:" + std::to_string(r) : "";
-    for (int cpus : {1, 4, 8})
-      benchmark::RegisterBenchmark(("BM_ShortSearch/" + std::to_string(cpus) + suffix).c_str(),
-                                   BM_ShortSearch, cpus, r)
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-  }
+  register_family("BM_TimeToDepth", BM_TimeToDepth, {1, 2, 4, 8});
+  register_family("BM_ShortSearch", BM_ShortSearch, {1, 4, 8});
 }
 
 void print_medians() {
