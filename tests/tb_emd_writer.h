@@ -308,8 +308,9 @@ inline std::vector<Token> tokenize(const uint8_t* p, uint32_t size, const uint32
 }
 
 // Each block of a plain table coded alone.
-inline File compress(const Bytes& plain) {
+inline File compress(const Bytes& plain, int block_bits = 13) {
   File f;
+  f.block_bits = block_bits;
   const uint32_t block = 1u << f.block_bits;
   for (size_t at = 0; at < plain.size(); at += block) {
     Block b;

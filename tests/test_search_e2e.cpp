@@ -88,24 +88,6 @@ std::vector<std::string> pv_of(const std::string& line) {
   return pv;
 }
 
-// Plays the move texts from the FEN with the engine's own generator;
-// false at the first text that names no legal move.
-bool replays_legally(const std::string& fen, const std::vector<std::string>& moves) {
-  init_tables();
-  if (!set_position_from_fen(fen.c_str())) return false;
-  for (const std::string& text : moves) {
-    T_MOVE m = parse_move_text(text.c_str());
-    if (!m) return false;
-    char buf[8];
-    if (text != move_to_text(m, buf)) return false;
-    ST_UNDO undo;
-    ST_POSITION* pos = &current_position;
-    make_move(pos, m, &undo);
-    if (square_attacked(pos, pos->king_square((int)pos->xside), (int)pos->side)) return false;
-  }
-  return true;
-}
-
 std::vector<std::string> legal_moves(const std::string& fen) {
   init_tables();
   std::vector<std::string> out;

@@ -217,6 +217,24 @@ TEST(TbCache, FailedReadsDropTheExtent) {
   EXPECT_EQ(tablebase_side_available(KRK, 1), 0);
 }
 
+TEST(TbCache, CompressedFileCutShortAnswersFromTheBlocksItHolds) {
+  const int KQK = table_id("kqk");
+  Scratch s;
+  const Bytes plain = read_file(data_dir("plain") + "/kqk.nbw");
+  const Bytes packed = read_file(data_dir("compressed") + "/kqk.nbw.emd");
+  write_file(s.path + "/kqk.nbw.emd", Bytes(packed.begin(), packed.end() - 1));
+  ASSERT_EQ(nalimov.init(s.path.c_str(), 4), 3);
+  EXPECT_EQ(tablebase_value(KQK, 0, 1333), expected_value(117));
+  EXPECT_EQ(tablebase_value(KQK, 0, 2 * 8192 + 5), expected_value((int8_t)plain[2 * 8192 + 5]));
+  // The last block lies partly past the end: it fails and takes the side away.
+  EXPECT_EQ(tablebase_value(KQK, 0, 3 * 8192 + 5), TB_NO_VALUE);
+  EXPECT_EQ(tablebase_side_available(KQK, 0), 0);
+  // Until the next set-up, which registers the file again.
+  ASSERT_EQ(nalimov.init(s.path.c_str(), 4), 3);
+  EXPECT_EQ(tablebase_side_available(KQK, 0), 1);
+  EXPECT_EQ(tablebase_value(KQK, 0, 100), expected_value((int8_t)plain[100]));
+}
+
 TEST(TbCacheThreads, EightThreadsShareTheCache) {
   // Eight threads probe two three-man positions and read random entries of
   // both big tables through a cache too small for either, so that hits,

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "tb_emd_writer.h"
 #include "tb_test_files.h"
+#include "test_support.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ uint32_t header_size(const Bytes& f) {
 TEST(TbDamagedFiles, HeaderAndSizeFaultsEndTheProgram) {
   const Bytes plain = read_file(data_dir("plain") + "/kqk.nbw");
   const Bytes packed = emd_writer::write(emd_writer::compress(plain));
+  const Bytes stored = read_file(data_dir("compressed") + "/kqk.nbw.emd");
+  ASSERT_GT(header_size(stored), 159u);
   struct Case {
     const char* what;
     const char* file;  // as named in the directory
@@ -77,7 +80,10 @@ TEST(TbDamagedFiles, HeaderAndSizeFaultsEndTheProgram) {
          emd_writer::put_be32(b, 64, 0xFFFFFFF0u);
          return b;
        },
-       "*** Unable to read %s - file broken"},
+       "*** Unable to read %s - read error"},
+      {"header cut short", "kqk.nbw.emd",
+       [&] { return Bytes(stored.begin(), stored.begin() + 159); },
+       "*** Unable to read %s - read error"},
       {"absurd block count", "kqk.nbw.emd",
        [&] {
          Bytes b = packed;
@@ -92,9 +98,6 @@ TEST(TbDamagedFiles, HeaderAndSizeFaultsEndTheProgram) {
          b[header_size(b) - 2] ^= 1;
          return b;
        },
-       "*** Unable to read %s - file broken"},
-      {"blocks past the end", "kqk.nbw.emd",
-       [&] { return Bytes(packed.begin(), packed.end() - 1); },
        "*** Unable to read %s - file broken"},
       {"broken code lengths", "kqk.nbw.emd",
        [&] {
@@ -112,13 +115,15 @@ TEST(TbDamagedFiles, HeaderAndSizeFaultsEndTheProgram) {
        },
        "*** Unable to read %s - file broken"},
       {"block size 4096", "kqk.nbw.emd",
+       [&] { return emd_writer::write(emd_writer::compress(plain, 12)); },
+       "*** %s: Unsupported block size 4096"},
+      {"block size 4096 and a bad checksum", "kqk.nbw.emd",
        [&] {
-         Bytes b = packed;
-         b[70] = 12;
-         emd_writer::fix_checksum(b);
+         Bytes b = emd_writer::write(emd_writer::compress(plain, 12));
+         b[header_size(b) - 1] ^= 1;
          return b;
        },
-       "*** %s: Unsupported block size 4096"},
+       "*** Unable to read %s - file broken"},
       {"plain file one byte short", "kqk.nbw",
        [&] { return Bytes(plain.begin(), plain.end() - 1); }, "*** %s corrupted 25629 25629 25628"},
       {"plain file one byte long", "kqk.nbw",
@@ -168,6 +173,40 @@ TEST(TbDamagedFiles, BlockFaultsLeaveTheSearchWithoutTables) {
   EXPECT_FALSE(o.saw("score mate")) << "no table score: mate in 10 is beyond depth 5";
   EXPECT_FALSE(o.saw("***"));
   EXPECT_EQ(o.exit_code, 0);
+}
+
+TEST(TbDamagedFiles, CompressedFileCutShortKeepsTheBlocksItHolds) {
+  // A copy that lost its last byte: the header is whole, the last block is
+  // not. The file registers at every "go", and the blocks it holds answer.
+  Scratch whole, cut;
+  for (const char* f : {"kqk.nbw.emd", "kqk.nbb.emd"}) copy_table("compressed", f, whole.path);
+  copy_table("compressed", "kqk.nbb.emd", cut.path);
+  const Bytes nbw = read_file(data_dir("compressed") + "/kqk.nbw.emd");
+  write_file(cut.path + "/kqk.nbw.emd", Bytes(nbw.begin(), nbw.end() - 1));
+
+  const char* const mated = "8/8/8/8/4k3/8/1Q6/K7 b - - 0 1";
+  EXPECT_TRUE(search_with_tables(whole.path).saw("score mate 10"));
+  // The mating side's table is the cut one: the root's replies come from the
+  // other, whole table, whatever the cut block does to the lines below.
+  EXPECT_TRUE(search_with_tables(cut.path).saw("score mate 10"));
+
+  // One engine through several searches, some reaching the lost block.
+  EngineProcess e;
+  e.send("setoption name OwnBook value false");
+  e.send("setoption name NalimovPath value " + cut.path);
+  for (const char* fen : {KQK_FEN, mated, "8/8/8/8/8/8/1Q6/K5k1 w - - 0 1",
+                          "7k/8/8/8/8/8/8/KQ6 b - - 0 1", KQK_FEN}) {
+    e.send(std::string("position fen ") + fen);
+    e.send("go depth 6");
+    bool ok = false;
+    const std::vector<std::string> lines = e.read_until("bestmove", &ok, 60000);
+    ASSERT_TRUE(ok) << fen;
+    for (const std::string& l : lines) EXPECT_EQ(l.find("***"), std::string::npos) << l;
+    const std::string best = lines.back().substr(std::string("bestmove ").size());
+    EXPECT_TRUE(replays_legally(fen, {best.substr(0, best.find(' '))})) << fen << ": " << best;
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(20000), 0);
 }
 
 TEST(TbDamagedFiles, NoiseInTheBlocksIsSurvived) {

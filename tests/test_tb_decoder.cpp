@@ -26,8 +26,7 @@ ST_EMD_SOURCE memory(const Bytes& b) {
 struct Opened {
   ST_EMD_INFO* info = nullptr;
   int32_t err = 0;
-  uint32_t bits = 0;
-  explicit Opened(const Bytes& file) { err = emd_open(&info, memory(file), &bits); }
+  explicit Opened(const Bytes& file) { err = emd_open(&info, memory(file)); }
   ~Opened() { emd_free_info(info); }
 };
 
@@ -201,17 +200,17 @@ TEST(TbDecoder, HeaderChecks) {
       {"B 17", [](Bytes& b) { b[70] = 17; }, true, EMD_ERR_HEADER_SIZE},
       {"23 distances", [](Bytes& b) { b[71] = 23; }, true, EMD_ERR_DISTANCE_COUNT},
       {"tag", [](Bytes& b) { b[79] ^= 1; }, true, EMD_ERR_FORMAT_TAG},
-      {"B 12", [](Bytes& b) { b[70] = 12; }, true, EMD_ERR_BLOCK_BITS},
       {"H past the file", [](Bytes& b) { emd_writer::put_be32(b, 64, 0xFFFFFF00u); }, false,
-       EMD_ERR_HEADER_PAST_END},
+       EMD_ERR_HEADER_READ},
+      {"H one past the file", [h](Bytes& b) { b.resize(h - 1); }, false, EMD_ERR_HEADER_READ},
       {"N 0", [](Bytes& b) { emd_writer::put_be32(b, 72, 0); }, true, EMD_ERR_BLOCK_COUNT},
       {"N huge", [](Bytes& b) { emd_writer::put_be32(b, 72, 0x7FFFFFFF); }, true,
        EMD_ERR_BLOCK_COUNT},
       {"records fill H", [h](Bytes& b) { emd_writer::put_be32(b, 72, (h - 80) / 8); }, true,
        EMD_ERR_BLOCK_COUNT},
       {"checksum", [h](Bytes& b) { b[h - 1] ^= 0x40; }, false, EMD_ERR_CHECKSUM},
-      {"blocks past the end", [](Bytes& b) { b.resize(b.size() - 1); }, false,
-       EMD_ERR_BLOCKS_PAST_END},
+      // The blocks are not looked at: a block past the end fails when read.
+      {"blocks past the end", [](Bytes& b) { b.resize(b.size() - 1); }, false, EMD_OK},
   };
   for (const Case& c : cases) {
     Bytes file = good;
@@ -221,9 +220,6 @@ TEST(TbDecoder, HeaderChecks) {
     EXPECT_EQ(o.err, c.err) << c.what;
     EXPECT_EQ(o.info != nullptr, c.err == EMD_OK) << c.what;
   }
-  Bytes b12 = good;
-  b12[70] = 12;
-  EXPECT_EQ(Opened(b12).bits, 12u);
 }
 
 TEST(TbDecoder, BrokenBlockCodes) {
@@ -261,6 +257,58 @@ TEST(TbDecoder, BlocksRoundTrip) {
     ASSERT_EQ(decode(file, o.info, i, &slot, &dec), EMD_OK) << i;
     ASSERT_LT(dec.compressed_size, dec.size) << "block " << i << " was stored";
     ASSERT_EQ(std::memcmp(slot.bytes, plain.data() + i * 8192, (size_t)dec.size), 0) << i;
+    EXPECT_EQ(slot.bytes[dec.size], 0xEE) << i;
+  }
+}
+
+TEST(TbDecoder, FileCutShortKeepsTheBlocksItHolds) {
+  const Bytes plain = pattern_bytes(3 * 8192 + 1234, 5);
+  const Bytes whole = emd_writer::write(emd_writer::compress(plain));
+  Opened intact(whole);
+  ASSERT_EQ(intact.err, EMD_OK);
+  struct Case {
+    uint64_t size;          // of the cut file
+    uint32_t first_missing;  // blocks from here on lie past its end
+  } cases[] = {
+      {whole.size() - 1, 3},
+      {emd_block_offset(intact.info, 2) + 1, 2},
+      {emd_block_offset(intact.info, 0), 0},
+  };
+  for (const Case& c : cases) {
+    const Bytes cut(whole.begin(), whole.begin() + (long)c.size);
+    Opened o(cut);
+    ASSERT_EQ(o.err, EMD_OK) << c.size;
+    ST_EMD_DECODER dec;
+    for (uint32_t i = 0; i < 4; i++) {
+      Slot slot;
+      const int32_t err = decode(cut, o.info, i, &slot, &dec);
+      if (i >= c.first_missing) {
+        EXPECT_EQ(err, EMD_ERR_READ_SHORT) << c.size << " block " << i;
+        continue;
+      }
+      ASSERT_EQ(err, EMD_OK) << c.size << " block " << i;
+      EXPECT_EQ(std::memcmp(slot.bytes, plain.data() + i * 8192, (size_t)dec.size), 0) << i;
+    }
+  }
+}
+
+TEST(TbDecoder, SmallerBlocksOpenAndDecode) {
+  // The header may give any block size up to 2^16; 4096-byte blocks read and
+  // decode like the usual ones (the registry is what refuses them).
+  const Bytes plain = pattern_bytes(3 * 8192 + 1234, 6);
+  const Bytes file = emd_writer::write(emd_writer::compress(plain, 12));
+  Opened o(file);
+  ASSERT_EQ(o.err, EMD_OK);
+  EXPECT_EQ(o.info->block_bits, 12u);
+  EXPECT_EQ(o.info->block_size, 4096u);
+  ASSERT_EQ(o.info->block_count, 7u);
+  EXPECT_EQ(o.info->last_block_size, 1234u);
+  ST_EMD_DECODER dec;
+  for (uint32_t i = 0; i < 7; i++) {
+    Slot slot;
+    ASSERT_EQ(decode(file, o.info, i, &slot, &dec), EMD_OK) << i;
+    ASSERT_EQ(dec.size, i < 6 ? 4096 : 1234) << i;
+    EXPECT_EQ(std::memcmp(slot.bytes, plain.data() + i * 4096, (size_t)dec.size), 0) << i;
     EXPECT_EQ(slot.bytes[dec.size], 0xEE) << i;
   }
 }

@@ -177,6 +177,23 @@ TEST_F(TbExtras, ShortReadEndsTheProgram) {
       ::testing::ExitedWithCode(1), "\\*\\*\\* Error .*/kqk.nbw lectura");
 }
 
+TEST_F(TbExtras, SideLargerThanTheAddressSpaceEndsTheProgram) {
+  // krnknn, white to move: 2,723,107,830 positions of two bytes. The message
+  // gives the whole byte count, not the count cut to 32 bits.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Scratch s;
+  write_file(s.path + "/krnknn.nbw", Bytes(16, 0));  // sizes of 16-bit files are not checked
+  ASSERT_EQ(nalimov.init(s.path.c_str(), 1), 6);
+  const int krnknn = table_id("krnknn");
+  ASSERT_EQ((uint64_t)tb_desc[krnknn].length[0], 2723107830u);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        load_table_into_memory(krnknn, 0, nullptr);
+      },
+      ::testing::ExitedWithCode(1), "\\*\\*\\* No se pueden reservar 5446215660 bytes de memoria\n$");
+}
+
 TEST_F(TbExtras, ResetCounters) {
   nalimov.probes = 5;
   nalimov.hits = 3;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "tablebase/tb_registry.h"
 #include "tb_test_files.h"
@@ -105,6 +106,56 @@ TEST(TbRegistry, FileNameForms) {
     EXPECT_EQ(tb_desc[KQK].decode_info[0][0] != nullptr, c.found.find("emd") != std::string::npos)
         << c.files[0];
   }
+}
+
+// The listing the registry is given in place of the directory's own.
+std::vector<std::string> fed_names;
+bool fed_listing_ok = true;
+bool fed_listing(const char*, std::vector<std::string>* names) {
+  *names = fed_names;
+  return fed_listing_ok;
+}
+
+TEST(TbRegistry, ListingSparesOnlyNamesThatNoEntryMatchesInAnyCase) {
+  // On a file system that ignores letter case a listing can show KQK.NBW
+  // while "kqk.nbw" opens: the listing only passes over a name that no entry
+  // matches even with case ignored, and the open decides the rest.
+  const int KQK = table_id("kqk");
+  const Bytes plain = read_file(data_dir("plain") + "/kqk.nbw");
+  const Bytes packed = read_file(data_dir("compressed") + "/kqk.nbw.emd");
+  struct Case {
+    const char* on_disk;
+    std::vector<std::string> listing;
+    bool listed;  // the listing could be made
+    const char* found;
+  } cases[] = {
+      {"kqk.nbw", {"KQK.NBW"}, true, "kqk.nbw"},
+      {"kqk.nbw", {"readme", "Kqk.Nbw", "krk.nbb"}, true, "kqk.nbw"},
+      {"kqk.nbw.emd", {"KQK.NBW", "KQK.NBW.EMD"}, true, "kqk.nbw.emd"},
+      {"kqk_nbw_emd", {"KQK_NBW_EMD"}, true, "kqk_nbw_emd"},
+      // No entry matches: the file is not tried, though it would open.
+      {"kqk.nbw", {"kqk.nbb", "KQK.NBW.BAK"}, true, ""},
+      {"kqk.nbw", {}, true, ""},
+      // No listing: every name is tried.
+      {"kqk.nbw", {}, false, "kqk.nbw"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    write_file(s.path + "/" + c.on_disk, std::strstr(c.on_disk, "emd") ? packed : plain);
+    fed_names = c.listing;
+    fed_listing_ok = c.listed;
+    tb_set_directory_lister(fed_listing);
+    register_tablebases(s.path.c_str());
+    tb_set_directory_lister(nullptr);
+    EXPECT_EQ(registered(KQK, 0), *c.found ? s.path + "/" + c.found : "") << c.on_disk;
+  }
+
+  // An upper-case file on this case-sensitive file system, listed as it is:
+  // "kqk.nbw" is tried and does not open.
+  Scratch s;
+  write_file(s.path + "/KQK.NBW", plain);
+  EXPECT_EQ(register_tablebases(s.path.c_str()), 0);
+  EXPECT_EQ(registered(KQK, 0), "");
 }
 
 TEST(TbRegistry, PathLists) {

@@ -39,23 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   src.bytes = file.data();
   src.size = file.size();
   ST_EMD_INFO* info = nullptr;
-  uint32_t block_bits = 0;
-  if (emd_open(&info, src, &block_bits) != EMD_OK) {
+  if (emd_open(&info, src) != EMD_OK) {
     if (info) fuzz_fail("a failed open left decode information behind");
     return 0;
   }
-  if (info->block_size != (uint32_t)EMD_BLOCK_SIZE || block_bits != (uint32_t)EMD_BLOCK_BITS)
-    fuzz_fail("an opened file has another block size");
-  if (emd_block_offset(info, info->block_count) > file.size())
-    fuzz_fail("the blocks end past the file");
+  if (info->block_bits > 16 || info->block_size != 1u << info->block_bits)
+    fuzz_fail("an opened file has an impossible block size");
   auto dec = std::make_unique<ST_EMD_DECODER>();
-  // The exact block size: any write past it is a heap overflow.
-  std::vector<uint8_t> out(EMD_BLOCK_SIZE);
+  // The exact block size (no block larger than the decoder's buffer reads):
+  // any write past it is a heap overflow.
+  std::vector<uint8_t> out(info->block_size < (uint32_t)EMD_BLOCK_SIZE ? info->block_size
+                                                                      : (uint32_t)EMD_BLOCK_SIZE);
   for (uint32_t i = 0; i < info->block_count && i < MAX_BLOCKS; i++) {
     emd_decoder_reset(dec.get(), out.data());
     if (emd_read_block(dec.get(), info, src, i) != EMD_OK) continue;
     const int32_t n = dec->size;
-    if (n < 1 || n > EMD_BLOCK_SIZE) fuzz_fail("a block of impossible size", std::to_string(n));
+    if (n < 1 || (size_t)n > out.size()) fuzz_fail("a block of impossible size", std::to_string(n));
     if (emd_decode_block(dec.get(), info, (n + 1) / 2) != EMD_OK) continue;
     emd_decode_block(dec.get(), info, n);
   }

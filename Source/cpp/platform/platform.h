@@ -140,9 +140,9 @@ int64_t file_read_at(std::FILE* file, uint64_t offset, void* buf, size_t n, bool
 // gives false, so that its files are still tried one by one.
 bool directory_missing(const char* directory);
 // The names of the entries of `directory` (as a file path is built: "" is the
-// current one, a separator is added unless it ends with one), short names
-// included where the system has them; lower-cased where names are
-// case-insensitive. False when it cannot be listed.
+// current one, a separator is added unless it ends with one), as stored,
+// short names included where the system has them. False when it cannot be
+// listed.
 bool directory_names(const char* directory, std::vector<std::string>* names);
 
 // --- Drives of tablebase directories (Windows; elsewhere every directory is usable).

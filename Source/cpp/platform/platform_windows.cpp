@@ -257,15 +257,6 @@ bool directory_missing(const char* directory) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-namespace {
-std::string lower_ascii(const char* name) {
-  std::string s(name);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-  return s;
-}
-}  // namespace
-
 bool directory_names(const char* directory, std::vector<std::string>* names) {
   names->clear();
   std::string pattern(directory);
@@ -275,8 +266,8 @@ bool directory_names(const char* directory, std::vector<std::string>* names) {
   HANDLE h = FindFirstFileA(pattern.c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
-    names->push_back(lower_ascii(found.cFileName));
-    if (found.cAlternateFileName[0]) names->push_back(lower_ascii(found.cAlternateFileName));
+    names->emplace_back(found.cFileName);
+    if (found.cAlternateFileName[0]) names->emplace_back(found.cAlternateFileName);
   } while (FindNextFileA(h, &found));
   FindClose(h);
   return true;

@@ -238,7 +238,7 @@ void emd_free_info(ST_EMD_INFO* info) {
   delete info;
 }
 
-int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src, uint32_t* block_bits) {
+int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src) {
   *out = nullptr;
   uint8 fixed[EMD_FIXED_HEADER];
   if (emd_source_read(src, 0, fixed, sizeof fixed) != (int64_t)sizeof fixed)
@@ -249,9 +249,9 @@ int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src, uint32_t* block_bi
   if (header_size < EMD_MIN_HEADER || bits > 16) return EMD_ERR_HEADER_SIZE;
   if (fixed[71] != EMD_DISTANCES) return EMD_ERR_DISTANCE_COUNT;
   if (read_be32(fixed + 76) != EMD_FORMAT_TAG) return EMD_ERR_FORMAT_TAG;
-  if (block_bits) *block_bits = bits;
-  if (bits != EMD_BLOCK_BITS) return EMD_ERR_BLOCK_BITS;
-  if (header_size > src.size) return EMD_ERR_HEADER_PAST_END;
+  // A header longer than the file cannot be read whole: refused before its
+  // size, which may be absurd, is asked of the allocator.
+  if (header_size > src.size) return EMD_ERR_HEADER_READ;
   // The block records, the sizes, at least one byte of code lengths and the
   // checksum must all lie in the header.
   const uint64_t blocks = read_be32(fixed + 72);
@@ -269,7 +269,6 @@ int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src, uint32_t* block_bi
   const uint32_t limit = (uint32_t)header_size;  // below 2^32: it was read as 32 bits
   ST_EMD_BITS br;
   uint8 lengths[EMD_SYMBOLS];
-  uint64_t offset = header_size;
 
   if (emd_source_read(src, EMD_FIXED_HEADER, header + EMD_FIXED_HEADER,
                       header_size - EMD_FIXED_HEADER) !=
@@ -314,12 +313,6 @@ int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src, uint32_t* block_bi
     uint32_t v = emd_bits_take(&br, (int)bits);
     info->distance[d] = (int32_t)(v ? v : info->block_size);
   }
-  for (uint32_t i = 0; i < n; i++) offset += sizes[i];
-  if (offset > src.size) {
-    err = EMD_ERR_BLOCKS_PAST_END;
-    goto done;
-  }
-
   {
     const uint32_t lengths_at = (uint32_t)(sizes_at + sizes_bytes);
     emd_bits_start(&br, header + lengths_at, limit - lengths_at);

@@ -65,10 +65,7 @@ enum : int32_t {
   EMD_ERR_DECODE_COUNT = 236039,       // decode: n is 0 or above the block size
 
   // Checks of outside input beyond the format's own.
-  EMD_ERR_BLOCK_BITS = 181254,       // B is not 13 (the size goes out to the caller)
-  EMD_ERR_HEADER_PAST_END = 183302,  // H beyond the end of the file
   EMD_ERR_BLOCK_COUNT = 183558,      // N is 0 or its records and sizes do not fit in H
-  EMD_ERR_BLOCKS_PAST_END = 187142,  // the compressed blocks run past the end of the file
   EMD_ERR_BLOCK_TOO_LARGE = 225799,  // read: a block larger than the decoder's buffers
   EMD_ERR_STREAM_OVERRUN = 244486,   // a bit stream runs past its bytes
   EMD_ERR_BLOCK_BROKEN = 245766,     // a match reaches before the block or past its end
@@ -128,9 +125,10 @@ struct ST_EMD_DECODER {
 void emd_decoder_reset(ST_EMD_DECODER* dec, uint8* out);
 
 // emd_open builds the decode information of a compressed file; the caller owns
-// it (emd_free_info). The source size must be the whole file's. *block_bits,
-// when given, gets B as soon as the fixed header is read.
-int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src, uint32_t* block_bits = nullptr);
+// it (emd_free_info). The source size must be the whole file's. Any block size
+// up to 2^16 opens (blocks larger than the decoder's buffer fail when read),
+// and blocks that lie past the end of the file fail when read, not here.
+int32_t emd_open(ST_EMD_INFO** out, const ST_EMD_SOURCE& src);
 void emd_free_info(ST_EMD_INFO* info);
 // Offset of block i within the file (i = N: the end of the last block).
 uint64_t emd_block_offset(const ST_EMD_INFO* info, uint32_t i);

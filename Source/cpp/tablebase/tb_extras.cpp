@@ -5,6 +5,7 @@
 
 #include "tablebase/nalimov.h"
 #include "tablebase/tb_cache.h"
+#include "tablebase/tb_index.h"
 #include "tablebase/tb_material.h"
 #include "tablebase/tb_registry.h"
 
@@ -81,7 +82,7 @@ bool load_table_into_memory(int id, int side, uint8_t* buffer) {
   // A side larger than the address space cannot be held, whoever gives the memory.
   const bool fits = size <= (uint64_t)SIZE_MAX;
   uint8_t* memory = !fits ? nullptr : buffer ? buffer : (uint8_t*)std::malloc((size_t)size);
-  if (!memory) tb_fatal("*** No se pueden reservar %d bytes de memoria\n", (int)size);
+  if (!memory) tb_out_of_memory(size);
   if (std::fread(memory, 1, (size_t)size, f) != (size_t)size)
     tb_fatal("*** Error %s lectura\n", path);
   std::fclose(f);

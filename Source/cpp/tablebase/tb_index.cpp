@@ -9,13 +9,15 @@ uint32_t* kk_offset_1[2][TB_CLASS_COUNT];
 uint32_t* kk_offset_2[2][TB_CLASS_COUNT * TB_CLASS_COUNT];
 uint32_t* kk_offset_3[2][TB_CLASS_COUNT * TB_CLASS_COUNT * TB_CLASS_COUNT];
 
+void tb_out_of_memory(uint64_t bytes) {
+  std::printf("*** No se pueden reservar %llu bytes de memoria\n", (unsigned long long)bytes);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
 void* tb_malloc(uint64_t bytes) {
   void* p = bytes <= SIZE_MAX ? std::malloc((size_t)bytes) : nullptr;
-  if (!p) {
-    std::printf("*** No se pueden reservar %llu bytes de memoria\n", (unsigned long long)bytes);
-    std::fflush(stdout);
-    std::_Exit(1);
-  }
+  if (!p) tb_out_of_memory(bytes);
   return p;
 }
 

@@ -120,6 +120,8 @@ void init_index_tables();
 // Allocation that never returns null: on failure it prints the byte count and
 // ends the program with exit code 1.
 void* tb_malloc(uint64_t bytes);
+// That failure: the message with the whole byte count, then exit code 1.
+[[noreturn]] void tb_out_of_memory(uint64_t bytes);
 
 constexpr uint64_t tb_comb2(uint64_t n) { return n * (n - 1) / 2; }
 constexpr uint64_t tb_comb3(uint64_t n) { return n * (n - 1) * (n - 2) / 6; }

@@ -20,13 +20,23 @@ bool compressed_seen = false;
 
 int table_men(int id) { return (int)std::strlen(tb_desc[id].name); }
 
-// The sorted entry names of the directory being scanned, when it could be
-// listed: a name not among them cannot open, so it is not tried. Null while
-// no listing is known (every name is tried).
+TB_DIRECTORY_LISTER directory_lister = directory_names;
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
+
+// The entry names of the directory being scanned, lower-cased and sorted,
+// when it could be listed. A name that matches no entry even with letter case
+// ignored cannot open, so it is not tried; any other name is opened, and the
+// open decides (a file system may or may not tell case apart). Null while no
+// listing is known: every name is tried.
 const std::vector<std::string>* listed_names = nullptr;
 
 bool may_exist(const char* name) {
-  return !listed_names || std::binary_search(listed_names->begin(), listed_names->end(), name);
+  char folded[32];
+  const size_t n = std::strlen(name);
+  if (!listed_names || n >= sizeof folded) return true;
+  for (size_t i = 0; i <= n; i++) folded[i] = lower_ascii(name[i]);
+  return std::binary_search(listed_names->begin(), listed_names->end(), (const char*)folded);
 }
 
 // The message of emd_open's error kinds.
@@ -91,14 +101,12 @@ ST_EMD_INFO* open_compressed_file(int id, int side, std::FILE* f, const char* pa
   src.file = f;
   if (!file_size(f, &src.size)) tb_fatal("*** Seek in %s failed\n", path);
   ST_EMD_INFO* info = nullptr;
-  uint32_t bits = 0;
-  int32_t err = emd_open(&info, src, &bits);
-  if (err == EMD_ERR_BLOCK_BITS)
-    tb_fatal("*** %s: Unsupported block size %d\n", path, (int)(1u << bits));
-  if (err) {
+  if (int32_t err = emd_open(&info, src)) {
     char buf[32];
     tb_fatal("*** Unable to read %s - %s", path, error_kind_text(err, buf, sizeof buf));
   }
+  if (info->block_bits != EMD_BLOCK_BITS)
+    tb_fatal("*** %s: Unsupported block size %d\n", path, (int)info->block_size);
   uint64_t n = info->block_count;
   uint64_t positions = (tb_desc[id].flags & TB_FLAG_16BIT)
                            ? (n - 1) * (EMD_BLOCK_SIZE / 2) + info->last_block_size / 2
@@ -108,6 +116,10 @@ ST_EMD_INFO* open_compressed_file(int id, int side, std::FILE* f, const char* pa
 }
 
 }  // namespace
+
+void tb_set_directory_lister(TB_DIRECTORY_LISTER lister) {
+  directory_lister = lister ? lister : directory_names;
+}
 
 void tb_fatal(const char* format, ...) {
   std::va_list args;
@@ -248,7 +260,9 @@ int register_tablebases(const char* paths) {
     if (usable) {
       // One listing of the directory spares the opens of the names it lacks.
       std::vector<std::string> names;
-      if (directory_names(element, &names)) {
+      if (directory_lister(element, &names)) {
+        for (std::string& name : names)
+          for (char& c : name) c = lower_ascii(c);
         std::sort(names.begin(), names.end());
         listed_names = &names;
       }

@@ -31,6 +31,11 @@ int register_tablebases(const char* paths);
 // Registers one table side's extent from one directory: 1 when it is
 // registered (now or by an earlier directory), 0 when no file was found.
 int register_tablebase_file(const char* directory, int id, int side, int extent);
+// How a set-up lists a directory's entries (directory_names of the platform
+// layer unless set; null sets it back). Tests give listings of their own.
+using TB_DIRECTORY_LISTER = bool (*)(const char* directory, std::vector<std::string>* names);
+void tb_set_directory_lister(TB_DIRECTORY_LISTER lister);
+
 // Ends the program when a file's size (in positions) does not fit the table.
 void check_tablebase_size(int id, int side, uint64_t size, const char* path);
 
