@@ -61,7 +61,8 @@ TEST(BookEngine, AnswersFromTheDefaultBook) {
   const std::string dir = scratch.path;
   // The deliverable's own default name (with backslashes in the 12 revision:
   // there a single file name on this host).
-  std::filesystem::path path = dir + "/" + build::default_book_file;
+  std::filesystem::path path =
+      dir + "/" + (build::rev12 ? ".\\book\\zembabk.ctg" : "./book/zembabk.ctg");
   std::filesystem::create_directories(path.parent_path());
   tiny_book().write(path.string());
   EngineProcess e(dir);
@@ -120,6 +121,98 @@ TEST(BookEngine, ChoicesFollowTheDraws) {
     ASSERT_TRUE(g.ok) << s.position;
     EXPECT_FALSE(g.searched()) << s.position;
     EXPECT_EQ(g.best(), build::weighted_book_choice ? s.drawn : s.first_move) << s.position;
+  }
+}
+
+// Only a choice that reaches the random step draws. Each case below is a
+// "go" that gets no book move, in a fresh process; the book choices after it
+// must still follow the first draws after the key draws (see above), at the
+// start position:
+//   draw 1: 6845 e2e4   draw 2: 32308 g1f3   draw 3: 32877 g1f3
+//   draw 4: 0x6CEAF9BD2CB5C9B8 % 51847 = 44290 b2b3
+// A single stray draw before them would start at g1f3.
+TEST(BookEngine, OnlyARandomStepDraws) {
+  ScratchDir scratch;
+  const std::string dir = scratch.path;
+  for (const char* ext : {".ctg", ".cto", ".ctb"})
+    std::filesystem::copy_file(std::string(ZEMBA_TESTDATA_DIR) + "/lines" + ext,
+                               dir + "/lines" + ext);
+  const std::vector<uint8_t> start = oracle_signature(0), after_e4 = oracle_signature(1),
+                             after_d4 = oracle_signature(14);
+  // Start position entries with e2e4 and d2d4 whose weights come to 0:
+  // annotations 2 and 4 over children with results; children that are not in
+  // the book; one recommended child without results, which zeroes the other
+  // move's weight of 13000.
+  make_book({page_bytes({{start, {0x5F, 2, 0xE6, 4}},
+                         {after_e4, {}, 10, 2, 5, 3, 0},
+                         {after_d4, {}, 10, 2, 5, 3, 0}})})
+      .write(dir + "/annotated.ctg");
+  make_book({page_bytes({{start, {0x5F, 0, 0xE6, 0}}})}).write(dir + "/orphans.ctg");
+  make_book({page_bytes({{start, {0x5F, 0, 0xE6, 0}},
+                         {after_e4, {}, 10, 2, 5, 3, 0},
+                         {after_d4, {}, 0, 0, 0, 0, 128}})})
+      .write(dir + "/masked.ctg");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> setup;
+    std::string position;
+    const char* go_line;
+  };
+  const std::string lines_book = "setoption name BookFile value lines.ctg";
+  const Case cases[] = {
+      {"OwnBook off",
+       {lines_book, "setoption name OwnBook value false"},
+       "position startpos",
+       "go depth 1"},
+      {"position not in the book", {lines_book}, "position startpos moves a2a3", "go depth 1"},
+      {"entry without moves",
+       {lines_book},
+       "position startpos moves e2e4 e7e6 d2d4 d7d5 b1c3 f8b4",
+       "go depth 1"},
+      {"annotations 2 and 4",
+       {"setoption name BookFile value annotated.ctg"},
+       "position startpos",
+       "go depth 1"},
+      {"children not in the book",
+       {"setoption name BookFile value orphans.ctg"},
+       "position startpos",
+       "go depth 1"},
+      {"recommended move of weight 0",
+       {"setoption name BookFile value masked.ctg"},
+       "position startpos",
+       "go depth 1"},
+      {"60 plies", {lines_book}, knight_dance(15), "go depth 1"},
+      {"infinite", {lines_book}, "position startpos", "go infinite"},
+      {"no book file", {"setoption name BookFile value"}, "position startpos", "go depth 1"},
+  };
+  const char* const drawn[] = {"e2e4", "g1f3", "g1f3", "b2b3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineProcess e(dir);
+    for (const std::string& line : c.setup) e.send(line);
+    Go searched;
+    if (std::string(c.go_line) == "go infinite") {
+      e.send(c.position);
+      e.send(c.go_line);
+      searched.lines = e.read_until("info", &searched.ok);
+      e.send("stop");
+      for (const std::string& l : e.read_until("bestmove", &searched.ok))
+        searched.lines.push_back(l);
+    } else {
+      searched = go(e, c.position, c.go_line);
+    }
+    ASSERT_TRUE(searched.ok);
+    EXPECT_TRUE(searched.searched());
+
+    e.send(lines_book);
+    e.send("setoption name OwnBook value true");
+    for (const char* move : drawn) {
+      Go g = go(e, "position startpos");
+      ASSERT_TRUE(g.ok);
+      EXPECT_FALSE(g.searched());
+      EXPECT_EQ(g.best(), build::weighted_book_choice ? move : "e2e4");
+    }
   }
 }
 

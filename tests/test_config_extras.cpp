@@ -4,6 +4,7 @@
 #if defined(ZEMBA_REV12_EXTRAS)
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -14,7 +15,7 @@
 namespace {
 
 cConfigFile* read(const std::string& text) {
-  cConfigFile* reader = new cConfigFile("/nonexistent/zemba.cfg", "=", ";", build::config_sentry);
+  cConfigFile* reader = new cConfigFile("/nonexistent/zemba.cfg", "=", ";", "EndcConfigFile");
   std::istringstream in(text);
   read_config_stream(in, *reader);
   return reader;
@@ -71,9 +72,10 @@ struct SetFromConfig : ::testing::Test {
     for (int i = 0; i < options.count; i++)
       cOptions::set_value(&options.options[i], options.options[i].default_value);
   }
-  void use(const std::string& text) {
+  void use(const std::string& text) { use(read(text)); }
+  void use(cConfigFile* reader) {
     if (options.config != saved) delete options.config;
-    options.config = read(text);
+    options.config = reader;
   }
   std::string value(const char* name) { return options.find(name)->value; }
   cConfigFile* saved = nullptr;
@@ -111,6 +113,23 @@ TEST_F(SetFromConfig, ValuesReachTheOptionAsTheyFit) {
   std::string after;
   for (int i = 0; i < options.count; i++) after += std::string(options.options[i].value) + "|";
   EXPECT_EQ(before, after);
+}
+
+// The reader that an option table builds from zemba.cfg in its working
+// directory stops at "EndcConfigFile"; "EndConfig" is a line of text to it.
+TEST_F(SetFromConfig, ConfiguredValuesEndAtTheSentry) {
+  const std::unique_ptr<cOptions> table = option_table_reading(
+      "Hash = 128\n\nEndConfig\n\nOwnBook = false\n\nEndcConfigFile\n\nPonder = true\n");
+  ASSERT_NE(nullptr, table);
+  use(table->config);
+  table->config = nullptr;
+
+  options.set_from_config("Hash", "16");
+  EXPECT_EQ(value("Hash"), "128");
+  options.set_from_config("OwnBook", "true");
+  EXPECT_EQ(value("OwnBook"), "false");
+  options.set_from_config("Ponder", "false");
+  EXPECT_EQ(value("Ponder"), "false");  // after the sentry: the default
 }
 
 }  // namespace

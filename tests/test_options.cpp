@@ -1,9 +1,11 @@
-// The option table: the "uci" listing, the number conversions and what
-// apply_options makes of the option texts at a "go".
+// The option table: the "uci" listing, the configuration file it reads, the
+// number conversions and what apply_options makes of the option texts at a "go".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "harness.h"
 #include "eval/search_params.h"
 #include "test_support.h"
+#include "uci/config_file.h"
 #include "uci/options.h"
 
 namespace {
@@ -68,9 +71,13 @@ class ApplyOptions : public ::testing::Test {
   }
 };
 
+// The default paths as each program writes them.
+const char* const default_tb_path = build::rev12 ? ".\\tb" : "./tb";
+const char* const default_book_file = build::rev12 ? ".\\book\\zembabk.ctg" : "./book/zembabk.ctg";
+
 TEST(Options, UciListingByteForByte) {
   const std::string expected = std::string("option name NalimovPath type string default ") +
-                               build::default_tb_path + " \n" +
+                               default_tb_path + " \n" +
                                "option name NalimovCache type spin default 4 min 1 max 128\n"
                                "option name Hash type spin default 64 min 4 max 1024\n"
                                "option name Clear Hash type button \n"
@@ -78,7 +85,7 @@ TEST(Options, UciListingByteForByte) {
                                "option name Max CPUs type spin default 2 min 1 max 8\n"
                                "option name OwnBook type check default true \n"
                                "option name BookFile type string default " +
-                               build::default_book_file + " \n";
+                               default_book_file + " \n";
   const std::string id = build::rev12 ? "id name Zemba 12 MT\nid author Ovin Traskel\n"
                                       : "id name Zemba 13 x64 MT\nid author Ovin Traskel\n";
   EXPECT_EQ(id + expected + "uciok\n", run_engine_script("uci\n"));
@@ -142,6 +149,20 @@ TEST(Options, RegisteredInOrderWithHiddenParametersFirst) {
   EXPECT_STREQ("NON_PV", lmr->vars[1]);
   EXPECT_STREQ("", lmr->vars[3]);
   EXPECT_EQ(nullptr, options.find("hash"));  // names compare with letter case
+}
+
+// An option table built in a working directory that holds zemba.cfg reads it
+// up to the program's sentry line: "EndcConfigFile" in the revision 12
+// program, "EndConfig" in the others (each is plain text to the other).
+TEST(Options, TableReadsZembaCfgUpToTheSentry) {
+  ensure_options();
+  const std::unique_ptr<cOptions> table =
+      option_table_reading("before = 1\n\nEndConfig\n\nmiddle = 2\n\nEndcConfigFile\n\nafter = 3\n");
+  ASSERT_NE(nullptr, table);
+  using Map = std::map<std::string, std::string>;
+  const Map expected = build::rev12 ? Map{{"before", "1"}, {"middle", "2"}} : Map{{"before", "1"}};
+  ASSERT_NE(nullptr, table->config);
+  EXPECT_EQ(expected, table->config->contents);
 }
 
 TEST(Options, NumbersConvertAsThe32BitBuilds) {
@@ -279,10 +300,9 @@ TEST_F(ApplyOptions, KingAttackWeightsFollowTheSideToMove) {
 
 TEST_F(ApplyOptions, ResourceStepsInOrderWithClampedSizes) {
   using V = std::vector<std::string>;
-  const std::string tb = std::string("tb ") + build::default_tb_path;
-  EXPECT_EQ(
-      (V{std::string("book ") + build::default_book_file, "hash 64", tb + " 4", "eval cache"}),
-      apply());
+  const std::string tb = std::string("tb ") + default_tb_path;
+  EXPECT_EQ((V{std::string("book ") + default_book_file, "hash 64", tb + " 4", "eval cache"}),
+            apply());
 
   set("OwnBook", "false");
   set("Hash", "2");
@@ -305,7 +325,7 @@ TEST_F(ApplyOptions, ClearHashActsOnce) {
   set("OwnBook", "false");
   set("Clear Hash", "true");
   using V = std::vector<std::string>;
-  const std::string tb = std::string("tb ") + build::default_tb_path + " 4";
+  const std::string tb = std::string("tb ") + default_tb_path + " 4";
   EXPECT_EQ((V{"hash 64", tb, "clear", "eval cache"}), apply());
   EXPECT_STREQ("false", options.find("Clear Hash")->value);
   EXPECT_EQ((V{"hash 64", tb, "eval cache"}), apply());
