@@ -39,6 +39,10 @@ for p in "${programs[@]}"; do
   mkdir -p "$work/$p/book" "$work/$p/tb"
   for ext in ctg cto ctb; do cp tests/data/lines.$ext "$work/$p/book/zembabk.$ext"; done
   cp tests/data/tablebases/compressed/*.emd "$work/$p/tb/"
+  # Names on Windows ignore letter case: kqk, whose mates the session asks
+  # for, is stored under names in other cases.
+  mv "$work/$p/tb/kqk.nbw.emd" "$work/$p/tb/KQK.NBW.EMD"
+  mv "$work/$p/tb/kqk.nbb.emd" "$work/$p/tb/Kqk.Nbb.Emd"
   cp "dist/zemba-$p.exe" "$work/$p/"
   case $p in w64*) cp build-w64a/pipe_session.exe "$work/$p/" ;; *) cp build-w32a/pipe_session.exe "$work/$p/" ;; esac
 done
