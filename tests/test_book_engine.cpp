@@ -50,6 +50,13 @@ Go go(EngineProcess& e, const std::string& position, const std::string& go_line 
   return g;
 }
 
+// The oracle book's three files into dir, as lines.ctg and its twins.
+void copy_lines_book(const std::string& dir) {
+  for (const char* ext : {".ctg", ".cto", ".ctb"})
+    std::filesystem::copy_file(std::string(ZEMBA_TESTDATA_DIR) + "/lines" + ext,
+                               dir + "/lines" + ext);
+}
+
 std::string knight_dance(int cycles) {
   std::string s = "position startpos moves";
   for (int i = 0; i < cycles; i++) s += " g1f3 g8f6 f3g1 f6g8";
@@ -95,9 +102,7 @@ TEST(BookEngine, AnswersFromTheDefaultBook) {
 TEST(BookEngine, ChoicesFollowTheDraws) {
   ScratchDir scratch;
   const std::string dir = scratch.path;
-  for (const char* ext : {".ctg", ".cto", ".ctb"})
-    std::filesystem::copy_file(std::string(ZEMBA_TESTDATA_DIR) + "/lines" + ext,
-                               dir + "/lines" + ext);
+  copy_lines_book(dir);
   EngineProcess e(dir);
   e.send("setoption name BookFile value lines.ctg");
   struct Step {
@@ -134,9 +139,7 @@ TEST(BookEngine, ChoicesFollowTheDraws) {
 TEST(BookEngine, OnlyARandomStepDraws) {
   ScratchDir scratch;
   const std::string dir = scratch.path;
-  for (const char* ext : {".ctg", ".cto", ".ctb"})
-    std::filesystem::copy_file(std::string(ZEMBA_TESTDATA_DIR) + "/lines" + ext,
-                               dir + "/lines" + ext);
+  copy_lines_book(dir);
   const std::vector<uint8_t> start = oracle_signature(0), after_e4 = oracle_signature(1),
                              after_d4 = oracle_signature(14);
   // Start position entries with e2e4 and d2d4 whose weights come to 0:

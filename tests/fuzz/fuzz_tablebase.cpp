@@ -5,6 +5,7 @@
 // and blocks get past it and reach the reader and the decoder. Every block of
 // a file that opens is read and decoded, in two steps, into a buffer the size
 // of the block.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -48,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto dec = std::make_unique<ST_EMD_DECODER>();
   // The exact block size (no block larger than the decoder's buffer reads):
   // any write past it is a heap overflow.
-  std::vector<uint8_t> out(info->block_size < (uint32_t)EMD_BLOCK_SIZE ? info->block_size
-                                                                      : (uint32_t)EMD_BLOCK_SIZE);
+  std::vector<uint8_t> out(std::min<uint32_t>(info->block_size, EMD_BLOCK_SIZE));
   for (uint32_t i = 0; i < info->block_count && i < MAX_BLOCKS; i++) {
     emd_decoder_reset(dec.get(), out.data());
     if (emd_read_block(dec.get(), info, src, i) != EMD_OK) continue;

@@ -27,16 +27,13 @@ char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') :
 // The entry names of the directory being scanned, lower-cased and sorted,
 // when it could be listed. A name that matches no entry even with letter case
 // ignored cannot open, so it is not tried; any other name is opened, and the
-// open decides (a file system may or may not tell case apart). Null while no
-// listing is known: every name is tried.
+// open decides (a file system may or may not tell case apart). The names
+// tried are lower case already (table names, extents and extensions). Null
+// while no listing is known: every name is tried.
 const std::vector<std::string>* listed_names = nullptr;
 
 bool may_exist(const char* name) {
-  char folded[32];
-  const size_t n = std::strlen(name);
-  if (!listed_names || n >= sizeof folded) return true;
-  for (size_t i = 0; i <= n; i++) folded[i] = lower_ascii(name[i]);
-  return std::binary_search(listed_names->begin(), listed_names->end(), (const char*)folded);
+  return !listed_names || std::binary_search(listed_names->begin(), listed_names->end(), name);
 }
 
 // The message of emd_open's error kinds.
